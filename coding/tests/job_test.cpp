@@ -1,10 +1,19 @@
 // The import and coding job as one call: what it leaves for each way a run
 // ends, as the window and the benchmark rely on it.
 #include "coding/codingjob.h"
+#include "platform/testing/filelimit.h"
 #include "platform/testing/recordingprinter.h"
 #include "tests/fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
 
 using namespace qv::coding;
 using qv::platform::RecordingPrinter;
@@ -27,6 +36,41 @@ protected:
     std::size_t workRows() {
         auto db = open();
         return db->hasTable("mmwork") ? std::size_t(db->openTable("mmwork")->recordCount()) : 0;
+    }
+
+    // The names in mmwork in storage order, their trailing blanks cut;
+    // nullopt when there is no table.
+    std::optional<std::vector<std::string>> workNames() {
+        auto db = open();
+        if (!db->hasTable("mmwork")) return std::nullopt;
+        std::vector<std::string> names;
+        auto rs = db->openTable("mmwork");
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) names.push_back(qv::rtrim(rs->get("name").toString()));
+        // Both indexes read every row.
+        for (const char* index : {"Key1", "Key2"}) {
+            rs->setIndex(index);
+            std::size_t n = 0;
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) ++n;
+            EXPECT_EQ(n, names.size()) << index;
+        }
+        return names;
+    }
+    // A customer's file of n addresses; every third has a postcode the
+    // reference data does not know, so the report has lines for them.
+    std::string customers(const std::string& file, int n) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= n; ++i)
+            lines.push_back("\"" + file + " " + std::to_string(i) + "\",\"1 Street\",\"LEEDS\",\"" +
+                            (i % 3 ? "LS1 4AB" : "ZZ9 9ZZ") + "\"");
+        return writeFile(file, lines);
+    }
+    // An earlier job of the names it returns, left by a finished run.
+    std::vector<std::string> earlierJob() {
+        commaLayout(customers("earlier.csv", 3));
+        EXPECT_EQ(run().outcome, JobOutcome::Done);
+        printer_.clear();
+        counters_ = Counters{};
+        return {"earlier.csv 1", "earlier.csv 2", "earlier.csv 3"};
     }
 
     RecordingPrinter printer_;
@@ -53,12 +97,13 @@ TEST_F(CodingJob, EachWayARunEnds) {
          JobOutcome::NoMailFile, 3, 0, 0},
         {"no layout", [&] { setParm({{qv::parm::key::MailFile, qv::db::Value("/elsewhere/other.csv")}}); }, -1,
          JobOutcome::NoLayout, 3, 0, 0},
+        {"file missing", [&] { commaLayout((dir_ / "gone.csv").string()); }, -1, JobOutcome::ReaderFailed, 3, 0,
+         1},
         {"bad type", [&] { commaLayout(writeFile("cust.csv", three), "X"); }, -1, JobOutcome::IncorrectType, 0,
          0, 1},
-        {"file missing", [&] { commaLayout((dir_ / "gone.csv").string()); }, -1, JobOutcome::ReaderFailed, 0, 0,
-         1},
     };
-    // The finished job's three rows are kept by the refusals that follow it.
+    // The finished job's three rows are kept by the refusals and the failure
+    // that follow it.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
@@ -91,6 +136,161 @@ TEST_F(CodingJob, ReportsProgressAndPrintsTheChosenReport) {
     EXPECT_EQ(counters_.processed, 25);
     // The summary report alone: no line names the address.
     for (const QString& t : printer_.texts()) EXPECT_FALSE(t.contains(QStringLiteral("A One"))) << t.toStdString();
+}
+
+// A run killed (kill -9) anywhere in a child process leaves the earlier
+// job, or no table when there was none, or the whole file: never a part. The
+// child commits as often as the layer lets it, as on a long run.
+TEST_F(CodingJob, AKilledRunLeavesTheEarlierJobOrTheWholeFile) {
+    constexpr int kRows = 3000;
+    struct Case {
+        const char* name;
+        bool earlier;  // an earlier job in mmwork
+        int killAt;    // records counted when the child is killed; -1: run to the end
+    };
+    const Case cases[] = {
+        {"no earlier job, killed at the first progress", false, 10},
+        {"no earlier job, killed half-way", false, kRows / 2},
+        {"killed at the first progress", true, 10},
+        {"killed half-way", true, kRows / 2},
+        {"killed at the last record", true, kRows},
+        {"not killed", true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_.reset();
+        scratch_ = std::make_unique<qv::testkit::ScratchFolder>();
+        dir_ = scratch_->dir();
+        addPcode({{"LS1 4", "12345", 3}});
+        std::optional<std::vector<std::string>> before;
+        if (c.earlier) before = earlierJob();
+        commaLayout(customers("new.csv", kRows));
+
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qv::db::Database::setCommitInterval(0);
+            auto db = qv::db::Database::open("Mailsort.mdb ", qv::db::OpenMode::Exclusive);
+            JobOptions options;
+            options.status = [&](const std::string&) {
+                if (c.killAt < 0 || counters_.processed < c.killAt) return;
+                char x = 'k';
+                if (::write(ready[1], &x, 1) != 1) _exit(2);
+                for (;;) pause();
+            };
+            const JobResult r = runCodingJob(*db, report_, counters_, options);
+            db->close();
+            _exit(r.outcome == JobOutcome::Done ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char x;
+        if (c.killAt >= 0) {
+            ASSERT_EQ(::read(ready[0], &x, 1), 1);
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::close(ready[0]);
+        if (c.killAt >= 0) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(workNames(), before);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            const auto names = workNames();
+            ASSERT_TRUE(names);
+            EXPECT_EQ(names->size(), std::size_t(kRows));
+        }
+    }
+}
+
+// Kills at random moments of a run, the closing commit and the index building
+// included: each leaves the earlier job or the whole file.
+TEST_F(CodingJob, KillsAtRandomMomentsNeverLeaveAPart) {
+    constexpr int kRows = 20000;
+    const auto before = earlierJob();
+    const std::string file = customers("new.csv", kRows);
+    // A child that runs the import; it reports once the database is open.
+    const auto startChild = [&](int ready[2]) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            qv::db::Database::setCommitInterval(0);
+            auto db = qv::db::Database::open("Mailsort.mdb ", qv::db::OpenMode::Exclusive);
+            char x = 'r';
+            if (::write(ready[1], &x, 1) != 1) _exit(2);
+            const JobResult r = runCodingJob(*db, report_, counters_);
+            db->close();
+            _exit(r.outcome == JobOutcome::Done ? 0 : 1);
+        }
+        return pid;
+    };
+    // How long a whole run takes, so that the kills fall inside it.
+    commaLayout(file);
+    auto t = std::chrono::steady_clock::now();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = startChild(ready);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int runMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+
+    std::mt19937 random(std::random_device{}());
+    int whole = 0, earlier = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Each attempt starts from the earlier job.
+        commaLayout(customers("earlier.csv", 3));
+        ASSERT_EQ(run().outcome, JobOutcome::Done);
+        ASSERT_EQ(workNames(), before);
+        commaLayout(file);
+        ASSERT_EQ(pipe(ready), 0);
+        pid = startChild(ready);
+        ASSERT_GT(pid, 0);
+        ::close(ready[1]);
+        char x;
+        ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, runMs)(random)));
+        kill(pid, SIGKILL);
+        ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+        const auto names = workNames();
+        ASSERT_TRUE(names);
+        if (*names == before) ++earlier;
+        else if (names->size() == std::size_t(kRows) && names->front() == "new.csv 1") ++whole;
+        else ADD_FAILURE() << "a part of the file was left: " << names->size() << " rows";
+    }
+    std::cout << "a run of " << runMs << " ms killed 8 times: " << earlier << " left the earlier job, " << whole
+              << " the whole file\n";
+}
+
+// The disk fills while the rows are stored (a file-size limit): the run fails,
+// mmwork is the earlier job, and the report of rows that were not stored is
+// thrown away. Committing after every row, as a long run does, reaches the
+// limit part-way through.
+TEST_F(CodingJob, AStoreThatFailsLeavesTheEarlierJobAndNoReport) {
+    for (const int interval : {600000, 0}) {
+        SCOPED_TRACE(interval);
+        const auto before = earlierJob();
+        commaLayout(customers("new.csv", 4000));
+        qv::db::Database::setCommitInterval(interval);
+        JobResult r;
+        {
+            const auto size = std::filesystem::file_size("mailsort.mdb");
+            qv::testkit::FileSizeLimit limit(size + 64 * 1024);
+            r = run();
+        }
+        qv::db::Database::setCommitInterval(500);
+        EXPECT_TRUE(r.outcome == JobOutcome::NotStored || r.outcome == JobOutcome::ReaderFailed)
+            << int(r.outcome);
+        EXPECT_EQ(workNames(), before);
+        EXPECT_EQ(printer_.count(RecordingPrinter::EventKind::EndDoc), 0);
+        EXPECT_EQ(printer_.count(RecordingPrinter::EventKind::KillDoc), 1);
+    }
 }
 
 }  // namespace
