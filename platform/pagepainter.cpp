@@ -40,6 +40,10 @@ double PagePainter::lineHeightPt(const PrintFont& font) const {
     return face(font).metrics->lineSpacing() * 72.0 / dpi();
 }
 
+double PagePainter::inkHeightPt(const QString& text, const PrintFont& font) const {
+    return face(font).metrics->tightBoundingRect(text).height() * 72.0 / dpi();
+}
+
 double PagePainter::ascentPt(const PrintFont& font) const { return face(font).metrics->ascent() * 72.0 / dpi(); }
 
 void PagePainter::paint(QPainter& painter, const std::vector<PrintedLine>& lines) const {

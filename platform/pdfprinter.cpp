@@ -153,7 +153,9 @@ PdfPrinter::PdfPrinter() : pdf_(std::make_unique<Pdf>()) {
 PdfPrinter::~PdfPrinter() { pdf_->drop(); }
 
 QSizeF PdfPrinter::pageSizePt() const {
-    static const QSizeF size = pdfLayout().paintRect(QPageLayout::Point).size();
+    // 206 x 293 mm as it is, not Qt's whole points (583 x 830 pt would end
+    // the page 0.19 mm early, where the labels' sheet check does not).
+    static const QSizeF size = pdfLayout().paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
     return size;
 }
 
@@ -164,6 +166,10 @@ double PdfPrinter::textWidthPt(const QString& line, const PrintFont& font) const
 }
 
 double PdfPrinter::lineHeightPt(const PrintFont& font) const { return pdf_->metrics.lineHeightPt(font); }
+
+double PdfPrinter::inkHeightPt(const QString& text, const PrintFont& font) const {
+    return pdf_->metrics.inkHeightPt(text, font);
+}
 
 QString PdfPrinter::pdfFileName(const QString& folder, const QString& title, const QDateTime& when) {
     QString safe = title;

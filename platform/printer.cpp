@@ -62,6 +62,14 @@ double Printer::textHeight(const QString& text) const {
     return fromPt(lineHeightPt(font_) * double(lines), scale_, false);
 }
 
+QSizeF Printer::printableSizeMm() const { return pageSizePt() * kMmPerPt; }
+
+double Printer::lineHeightMm(const PrintFont& font) const { return lineHeightPt(font) * kMmPerPt; }
+
+double Printer::inkHeightMm(const QString& text, const PrintFont& font) const {
+    return inkHeightPt(text, font) * kMmPerPt;
+}
+
 QString Printer::documentTitle() const {
     if (!title_.isEmpty()) return title_;
     const QString t = programTitle();

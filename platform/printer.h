@@ -79,6 +79,14 @@ public:
     double textWidth(const QString& text) const;
     double textHeight(const QString& text = {}) const;
 
+    // In millimetres whatever the scale, for a font given apart from the
+    // current one: the page's printable area, a line's height, and the
+    // height the ink of the text's characters spans, from the tallest top
+    // to the lowest bottom.
+    QSizeF printableSizeMm() const;
+    double lineHeightMm(const PrintFont& font) const;
+    double inkHeightMm(const QString& text, const PrintFont& font) const;
+
     // Prints the text at the current position and moves to the next line.
     // Returns false when the printer failed (see lastError()).
     bool print(const QString& text = {});
@@ -107,6 +115,11 @@ protected:
     virtual QSizeF pageSizePt() const = 0;
     virtual double textWidthPt(const QString& line, const PrintFont& font) const = 0;
     virtual double lineHeightPt(const PrintFont& font) const = 0;
+    // Without the glyphs' outlines a line's ink is taken to fill the line.
+    virtual double inkHeightPt(const QString& text, const PrintFont& font) const {
+        (void)text;
+        return lineHeightPt(font);
+    }
     virtual double dotsPerInch() const { return 600; }
     // The output, one page at a time: beginOutput() before the first page,
     // outputPage() for each finished page, endOutput() at endDoc(), and
@@ -182,6 +195,7 @@ protected:
     QSizeF pageSizePt() const override;
     double textWidthPt(const QString& line, const PrintFont& font) const override;
     double lineHeightPt(const PrintFont& font) const override;
+    double inkHeightPt(const QString& text, const PrintFont& font) const override;
     double dotsPerInch() const override;
     bool beginOutput(QString* error) override;
     bool outputPage(const std::vector<PrintedLine>& lines, QString* error) override;

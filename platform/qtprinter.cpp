@@ -47,6 +47,10 @@ double QtPrinter::lineHeightPt(const PrintFont& font) const {
     return system_ ? system_->pages.lineHeightPt(font) : PdfPrinter::lineHeightPt(font);
 }
 
+double QtPrinter::inkHeightPt(const QString& text, const PrintFont& font) const {
+    return system_ ? system_->pages.inkHeightPt(text, font) : PdfPrinter::inkHeightPt(text, font);
+}
+
 bool QtPrinter::beginOutput(QString* error) {
     if (!system_) return PdfPrinter::beginOutput(error);
     System& s = *system_;

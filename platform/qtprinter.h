@@ -19,6 +19,7 @@ protected:
     QSizeF pageSizePt() const override;
     double textWidthPt(const QString& line, const PrintFont& font) const override;
     double lineHeightPt(const PrintFont& font) const override;
+    double inkHeightPt(const QString& text, const PrintFont& font) const override;
     double dotsPerInch() const override;
     bool beginOutput(QString* error) override;
     bool outputPage(const std::vector<PrintedLine>& lines, QString* error) override;

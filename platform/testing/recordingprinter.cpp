@@ -20,6 +20,8 @@ double RecordingPrinter::textWidthPt(const QString& line, const PrintFont& font)
 
 double RecordingPrinter::lineHeightPt(const PrintFont& font) const { return lineEm_ * font.size; }
 
+double RecordingPrinter::inkHeightPt(const QString&, const PrintFont& font) const { return inkEm_ * font.size; }
+
 bool RecordingPrinter::available(QString* error) const {
     if (failing_ && error) *error = QStringLiteral("No printer is available");
     return !failing_;

@@ -9,7 +9,9 @@ namespace qv::platform {
 
 // For tests: keeps every line, page break, end and kill, with fixed metrics
 // (a character is 0.6 of the point size wide, a line 2320/2048 of it high,
-// the advance and height of "Courier New") on an A4 page with 2 mm margins.
+// the advance and height of "Courier New", and the ink of any text 1.06 of
+// it high, as its accented capitals over its descenders) on an A4 page with
+// 2 mm margins.
 class RecordingPrinter : public Printer {
 public:
     enum class EventKind { Line, NewPage, EndDoc, KillDoc };
@@ -39,6 +41,7 @@ protected:
     QSizeF pageSizePt() const override;
     double textWidthPt(const QString& line, const PrintFont& font) const override;
     double lineHeightPt(const PrintFont& font) const override;
+    double inkHeightPt(const QString& text, const PrintFont& font) const override;
     bool beginOutput(QString* error) override;
     bool outputPage(const std::vector<PrintedLine>& lines, QString* error) override;
     bool endOutput(QString* error) override;
@@ -51,6 +54,7 @@ protected:
 private:
     double charEm_ = 0.6;
     double lineEm_ = 2320.0 / 2048.0;
+    double inkEm_ = 1.06;
     QSizeF pageMm_{206, 293};
     bool failing_ = false;
     std::vector<Event> events_;
