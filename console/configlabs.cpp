@@ -1,6 +1,6 @@
 #include "console/configlabs.h"
 
-#include "common/parm/labelsheet.h"
+#include "common/parm/labelprinting.h"
 #include "common/text/numtext.h"
 #include "console/labelpresets.h"
 #include "console/messagetexts.h"
@@ -8,8 +8,11 @@
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/numericbox.h"
+#include "platform/printer.h"
 
 #include <QCloseEvent>
+
+#include <cmath>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -282,28 +285,38 @@ void ConfigLabsDialog::selectFontOption() {
     }
 }
 
-// Laser labels that run off the A4 sheet are refused before they are
-// stored, in the words the label program would refuse them in. A box that
-// holds no number is left to the label program's own check.
+int ConfigLabsDialog::chosenFontSize() const {
+    return optFontSize8_->isChecked() ? 8 : optFontSize10_->isChecked() ? 10 : 12;
+}
+
+// Laser labels that the printer cannot print as laid out (off its printable
+// area, or too low for eight lines of their font) are refused before they
+// are stored, in the words the label program would refuse them in. A box
+// that holds no number, or rows a page that are no whole number, are left to
+// the label program's own check.
 bool ConfigLabsDialog::sheetFits() {
     if (!laser()) return true;
     const auto number = [](const QLineEdit* box, double& out) {
         return parseNumber(box->text().toStdString(), out);
     };
     parm::LaserSheet sheet;
-    double across = 0;
+    double across = 0, rows = 0;
     if (!number(txtLeftMarg_, sheet.leftMarg) || !number(txtLabelWidth_, sheet.labelWidth) ||
         !number(txtHorGap_, sheet.horGap) || !number(txtTopMarg_, sheet.topMarg) ||
         !number(txtLabelHeight_, sheet.labelHeight) || !number(txtVertGap_, sheet.vertGap) ||
-        !number(txtLabAcross_, across) || !number(txtNumLabels_, sheet.rows))
+        !number(txtLabAcross_, across) || !number(txtNumLabels_, rows) || rows != std::floor(rows) ||
+        rows < 1 || rows > 999)
         return true;
     sheet.across = parm::labelsAcross(across);
+    sheet.rows = int(rows);
+    sheet.fontSize = chosenFontSize();
+    parm::measureOn(platform::printer(), sheet);
     const auto overrun = parm::sheetOverrun(sheet);
     if (!overrun) return true;
     platform::messages().msgBox(QString::fromStdString(overrun->text) +
                                     QStringLiteral(" Change the label sizes, then click OK again."),
                                 platform::Buttons::OkOnly, platform::Icon::Exclamation);
-    platform::NumericBox* box = overrun->across ? txtLabAcross_ : txtNumLabels_;
+    platform::NumericBox* box = overrun->across ? txtLabAcross_ : overrun->down ? txtNumLabels_ : txtLabelHeight_;
     box->setFocus();
     return false;
 }
@@ -322,8 +335,7 @@ void ConfigLabsDialog::cmdOK_Click() {
         parm_->set(key::LeftMarg, valueOf(txtLeftMarg_));
         parm_->set(key::AddOffset, valueOf(txtAddOffset_));
         parm_->set(key::LabAcross, valueOf(txtLabAcross_));
-        const int font = optFontSize8_->isChecked() ? 8 : optFontSize10_->isChecked() ? 10 : 12;
-        parm_->set(key::FontSize, db::Value(font));
+        parm_->set(key::FontSize, db::Value(chosenFontSize()));
         parm_->set(key::LabelsPage, valueOf(txtNumLabels_));
         parm_->update();
         db_->commit();

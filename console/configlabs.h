@@ -53,6 +53,7 @@ private:
     void selectFontOption();
     bool laser() const;
     bool sheetFits();
+    int chosenFontSize() const;
 
     std::unique_ptr<db::Database> db_;
     std::unique_ptr<parm::ParmRecord> parm_;

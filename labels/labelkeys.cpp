@@ -216,7 +216,7 @@ Geometry laserGeometry(const LabelKeys& keys, double charWidthMm) {
     return g;
 }
 
-std::optional<QString> sheetRefusal(const LabelKeys& keys) {
+parm::LaserSheet laserSheet(const LabelKeys& keys) {
     parm::LaserSheet sheet;
     sheet.leftMarg = keys.leftMarg;
     sheet.labelWidth = keys.labelWidth;
@@ -225,7 +225,12 @@ std::optional<QString> sheetRefusal(const LabelKeys& keys) {
     sheet.labelHeight = keys.labelHeight;
     sheet.vertGap = keys.vertGap;
     sheet.across = acrossOf(keys);
-    sheet.rows = keys.labelsPage;
+    sheet.rows = int(keys.labelsPage);  // a whole number from 1 to 999 by now
+    sheet.fontSize = int(keys.fontSize);
+    return sheet;
+}
+
+std::optional<QString> sheetRefusal(const parm::LaserSheet& sheet) {
     const auto why = parm::sheetOverrun(sheet);
     if (!why) return std::nullopt;
     return qs(why->text) + QStringLiteral(" Change the label configuration, then print the labels again.");

@@ -3,6 +3,7 @@
 // geometry worked out from them.
 #pragma once
 
+#include "common/parm/labelsheet.h"
 #include "common/parm/parmrecord.h"
 
 #include <QString>
@@ -73,12 +74,17 @@ Geometry dotGeometry(const LabelKeys& keys);
 // label. Bag and bundle labels stand where address labels do.
 Geometry laserGeometry(const LabelKeys& keys, double charWidthMm);
 
-// Laser: why the labels would run off the A4 sheet (parm::sheetOverrun), or
-// nothing when they fit: a row's labels across (from LeftMarg, LabelWidth and
-// HorGap apart, four at most) past its right edge, or a page's LabelsPage rows
-// (from the first row's place, LabelHeight and VertGap apart) past its bottom
-// edge. Labels across that cannot be printed at all are left to geometryRefusal.
-std::optional<QString> sheetRefusal(const LabelKeys& keys);
+// Laser: the sheet the keys lay out, before the printer has measured it
+// (LabelOutput::measureSheet).
+parm::LaserSheet laserSheet(const LabelKeys& keys);
+// Laser: why the labels cannot be printed as the sheet lays them out
+// (parm::sheetOverrun), or nothing when they can: a row's labels across (from
+// LeftMarg, LabelWidth and HorGap apart, four at most) past the printable
+// area's right edge, a page's LabelsPage rows (from the first row's place,
+// LabelHeight and VertGap apart) past its bottom edge, or labels too low for
+// eight lines of their font. Labels across that cannot be printed at all are
+// left to geometryRefusal.
+std::optional<QString> sheetRefusal(const parm::LaserSheet& sheet);
 
 // Why a geometry cannot be printed, or nothing when it can: labels across
 // that is no number or below 1 (more than 4 prints 4 across), or a row wider than a line of the

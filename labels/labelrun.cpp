@@ -508,11 +508,16 @@ RunResult runLabels(db::Database& db, const RunRequest& request, const OutputFor
         const parm::BagValuesOrRefusal bagging = parm::bagValues(parm::BagKeys::read(parm));
         if (!bagging.values) return refuse(Status::Refused, qs(bagging.refusal));
         if (auto why = geometryKeysRefusal(parm)) return refuse(Status::Refused, *why);
-        // Labels off the sheet would be lost; the earlier output stays.
-        if (keys.laser)
-            if (auto why = sheetRefusal(keys)) return refuse(Status::Refused, *why);
 
         LabelOutput& out = outputFor(keys.laser);
+        // Labels off what the printer can print would be lost, and lines
+        // closer than their font would print over one another; the earlier
+        // output stays.
+        if (keys.laser) {
+            parm::LaserSheet sheet = laserSheet(keys);
+            out.measureSheet(sheet);
+            if (auto why = sheetRefusal(sheet)) return refuse(Status::Refused, *why);
+        }
         Walk walk(db, request, out, callbacks, session, keys);
         walk.jobRecords_ = double(work->recordCount());
         walk.bagRows_ = double(bags->recordCount());

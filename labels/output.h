@@ -21,6 +21,10 @@ public:
     // Laser: the printed width of "1" in the label font, in millimetres
     // (known after begin). Dot matrix: 0.
     virtual double characterWidthMm() const { return 0; }
+    // Laser: what the printer makes of the sheet, its printable area and the
+    // label font's lines. Left as it is, the sheet has the A4 sheet's
+    // printable area and its font goes unchecked.
+    virtual void measureSheet(parm::LaserSheet& sheet) const { (void)sheet; }
     // Writes a row. `last` is the laser's closing row at the end of the
     // job, which moves the position no further. False when the device
     // failed (error()).

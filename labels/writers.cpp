@@ -1,9 +1,10 @@
 #include "labels/writers.h"
 
-#include "common/parm/labelsheet.h"
+#include "common/parm/labelprinting.h"
 #include "common/text/numtext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv::labels {
 
@@ -79,16 +80,30 @@ bool LaserWriter::begin(const LabelKeys& keys) {
     pageFresh_ = true;
     printer_.setDocumentTitle(QStringLiteral("Mailsort Labels"));
     printer_.setScaleMode(platform::ScaleMode::Millimeters);
-    printer_.setFontName(QStringLiteral("Courier New"));
-    printer_.setFontBold(false);
-    printer_.setFontSize(keys.fontSize);
+    const platform::PrintFont font = parm::labelFont(keys.fontSize);
+    printer_.setFontName(font.name);
+    printer_.setFontBold(font.bold);
+    printer_.setFontSize(font.size);
     charWidth_ = printer_.textWidth(QStringLiteral("1"));
     return true;
 }
 
+void LaserWriter::measureSheet(parm::LaserSheet& sheet) const { parm::measureOn(printer_, sheet); }
+
 bool LaserWriter::fail() {
     error_ = printer_.lastError();
     if (error_.isEmpty()) error_ = QStringLiteral("the printer refused the page.");
+    return false;
+}
+
+bool LaserWriter::pastBottom(int line, double byMm) {
+    error_ = QStringLiteral("line %1 of a row on page %2 would pass the bottom of what the printer can print")
+                 .arg(line)
+                 .arg(printer_.page());
+    if (byMm > 0) error_ += QStringLiteral(" by ") + QString::fromStdString(numberText(std::ceil(byMm * 100) / 100)) +
+                            QStringLiteral(" mm");
+    error_ += QStringLiteral(", and the printer would begin a page of its own. Change the label configuration, then "
+                             "print the labels again.");
     return false;
 }
 
@@ -107,12 +122,17 @@ bool LaserWriter::writeRow(const RowBuffer& row, bool last) {
     // label's bottom edge (12 points on a label 38.1 mm high).
     const double top = printer_.currentY();
     const double lineHeight = printer_.textHeight(row.line(1));
-    double pitch = lineHeight;
-    if (RowBuffer::Lines * lineHeight > keys_.labelHeight)
-        pitch = std::max(0.0, (keys_.labelHeight - lineHeight) / (RowBuffer::Lines - 1));
+    const double pitch = parm::linePitchMm(keys_.labelHeight, {lineHeight, lineHeight});
+    const double bottom = printer_.printableSizeMm().height();
+    const int page = printer_.page();
     for (int i = 1; i <= RowBuffer::Lines; ++i) {
-        printer_.setCurrentY(top + (i - 1) * pitch);
+        const double y = top + (i - 1) * pitch;
+        // The sheet check keeps rows inside the printable area; a line past
+        // it would have the printer start a page of its own.
+        if (y + lineHeight > bottom + 1e-6) return pastBottom(i, y + lineHeight - bottom);
+        printer_.setCurrentY(y);
         if (!printer_.print(rtrimmed(row.line(i)))) return fail();
+        if (printer_.page() != page) return pastBottom(i, 0);
     }
     // The next row starts LabelHeight + VertGap below this one, however tall its lines.
     if (!last) printer_.setCurrentY(top + keys_.labelHeight + keys_.vertGap);

@@ -38,13 +38,16 @@ private:
 // a row stand a line height apart, closer when eight would not fit
 // LabelHeight; each row starts LabelHeight + VertGap below the one before,
 // and the first row of a page at TopMarg - 2 mm (0.1 mm when TopMarg is
-// below 2).
+// below 2). Pages begin where the run asks for them only: a line that would
+// pass the printable area's bottom, where the printer would begin one by
+// itself, fails the run.
 class LaserWriter : public LabelOutput {
 public:
     explicit LaserWriter(platform::Printer& printer) : printer_(printer) {}
     bool laser() const override { return true; }
     bool begin(const LabelKeys& keys) override;
     double characterWidthMm() const override { return charWidth_; }
+    void measureSheet(parm::LaserSheet& sheet) const override;
     bool writeRow(const RowBuffer& row, bool last) override;
     // The page is changed when the next row comes, so a run never ends on
     // an empty page.
@@ -55,6 +58,7 @@ public:
 
 private:
     bool fail();
+    bool pastBottom(int line, double byMm);
     platform::Printer& printer_;
     LabelKeys keys_;
     double charWidth_ = 0;

@@ -2,11 +2,12 @@
 
 #include "common/text/numtext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::parm {
 
-double laserPageTop(double topMarg) { return topMarg >= 2 ? topMarg - 2 : 0.1; }
+double laserPageTop(double topMarg) { return topMarg >= PrintableTopMm ? topMarg - PrintableTopMm : 0.1; }
 
 int labelsAcross(double n) {
     if (n >= 4) return 4;
@@ -20,30 +21,81 @@ namespace {
 // so labels that fit exactly are not refused for a rounding error.
 double wholeTenThousandths(double mm) { return std::round(mm * 10000) / 10000; }
 
+// A font whose ink spans more than its line has lines that touch at their
+// own height already: they close up no further than that.
+double closestPitchMm(const LabelFont& f) { return std::min(f.inkMm, f.lineMm); }
+
+std::string mm(double v) { return numberText(wholeTenThousandths(v)); }
+
+std::string fontText(const LaserSheet& s) {
+    const LabelFont own = s.font(s.fontSize);
+    if (wholeTenThousandths(linePitchMm(s.labelHeight, own)) >= wholeTenThousandths(closestPitchMm(own)))
+        return {};
+    std::string why = "Eight lines of " + std::to_string(s.fontSize) + "-point type need labels at least " +
+                      mm(labelHeightNeededMm(own)) + " mm high, and these are " + mm(s.labelHeight) +
+                      " mm high: their lines would print over one another.";
+    int fits = 0;
+    for (const int size : LabelFontSizes) {
+        const LabelFont f = s.font(size);
+        if (size < s.fontSize &&
+            wholeTenThousandths(linePitchMm(s.labelHeight, f)) >= wholeTenThousandths(closestPitchMm(f)))
+            fits = size;
+    }
+    if (fits)
+        why += " Font size " + std::to_string(fits) + " fits them.";
+    else if (s.fontSize > LabelFontSizes[0])
+        why += " No smaller font size fits them: " + std::to_string(LabelFontSizes[0]) + "-point type needs " +
+               mm(labelHeightNeededMm(s.font(LabelFontSizes[0]))) + " mm.";
+    return why;
+}
+
 }  // namespace
+
+double linePitchMm(double labelHeight, const LabelFont& f) {
+    if (LabelLines * f.lineMm <= labelHeight) return f.lineMm;
+    return std::max(0.0, (labelHeight - f.lineMm) / (LabelLines - 1));
+}
+
+double labelHeightNeededMm(const LabelFont& f) {
+    const double exact = wholeTenThousandths(f.lineMm + (LabelLines - 1) * closestPitchMm(f));
+    return std::ceil(exact * 10 - 1e-6) / 10;
+}
 
 std::optional<SheetOverrun> sheetOverrun(const LaserSheet& s) {
     if (s.across < 1) return std::nullopt;
     const double right = wholeTenThousandths(s.leftMarg + s.across * s.labelWidth + (s.across - 1) * s.horGap);
-    const double bottom =
-        wholeTenThousandths(2 + laserPageTop(s.topMarg) + s.rows * s.labelHeight + (s.rows - 1) * s.vertGap);
-    std::string why;
-    if (right > SheetWidthMm) {
+    const double bottom = wholeTenThousandths(PrintableTopMm + laserPageTop(s.topMarg) + s.rows * s.labelHeight +
+                                              (s.rows - 1) * s.vertGap);
+    const double rightEdge = wholeTenThousandths(s.printableRightMm);
+    const double bottomEdge = wholeTenThousandths(s.printableBottomMm);
+    SheetOverrun o;
+    const auto add = [&](const std::string& sentence) {
+        if (sentence.empty()) return;
+        if (!o.text.empty()) o.text += " ";
+        o.text += sentence;
+    };
+    if (right > rightEdge) {
+        o.across = true;
         const std::string labels =
             s.across == 1 ? "a row's one label ends" : "a row's " + std::to_string(s.across) + " labels end";
-        why += "The labels across run " + numberText(wholeTenThousandths(right - SheetWidthMm)) +
-               " mm past the right edge of the A4 sheet: " + labels + " " + numberText(right) +
-               " mm from its left edge, and the sheet is " + numberText(SheetWidthMm) + " mm wide.";
+        add("The labels across run " + mm(right - rightEdge) +
+            " mm past the right edge of what the printer can print: " + labels + " " + mm(right) +
+            " mm from the sheet's left edge, and the printer prints no further than " + mm(rightEdge) + " mm from it.");
     }
-    if (bottom > SheetHeightMm) {
-        const std::string rows = s.rows == 1 ? "a page's one row ends" : "a page's " + numberText(s.rows) + " rows end";
-        if (!why.empty()) why += " ";
-        why += "The labels down run " + numberText(wholeTenThousandths(bottom - SheetHeightMm)) +
-               " mm past the bottom edge of the A4 sheet: " + rows + " " + numberText(bottom) +
-               " mm from its top edge, and the sheet is " + numberText(SheetHeightMm) + " mm long.";
+    if (bottom > bottomEdge) {
+        o.down = true;
+        const std::string rows = s.rows == 1 ? "a page's one row ends" : "a page's " + std::to_string(s.rows) + " rows end";
+        add("The labels down run " + mm(bottom - bottomEdge) +
+            " mm past the bottom edge of what the printer can print: " + rows + " " + mm(bottom) +
+            " mm from the sheet's top edge, and the printer prints no further than " + mm(bottomEdge) + " mm from it.");
     }
-    if (why.empty()) return std::nullopt;
-    return SheetOverrun{right > SheetWidthMm, bottom > SheetHeightMm, why};
+    if (s.fontSize > 0 && s.font) {
+        const std::string why = fontText(s);
+        o.font = !why.empty();
+        add(why);
+    }
+    if (o.text.empty()) return std::nullopt;
+    return o;
 }
 
 }  // namespace qv::parm

@@ -226,10 +226,11 @@ TEST_F(ConfigLabsTest, PresetsThenOkStoreTheirValues) {
     }
 }
 
-// Laser labels that run off the A4 sheet are not stored: OK says which way
-// and by how much, as the label program would at print time, and keeps the
-// dialog. Labels that end exactly on an edge, and dot-matrix measures (lines
-// and characters), are stored.
+// Laser labels that run off what the printer can print (2 mm in from the A4
+// sheet's edges), or too low for eight lines of their font, are not stored:
+// OK says why and by how much, as the label program would at print time, and
+// keeps the dialog. Labels that end exactly on an edge, and dot-matrix
+// measures (lines and characters), are stored.
 TEST_F(ConfigLabsTest, OkRefusesLaserLabelsThatRunOffTheSheet) {
     struct Case {
         const char* name;
@@ -241,14 +242,28 @@ TEST_F(ConfigLabsTest, OkRefusesLaserLabelsThatRunOffTheSheet) {
     };
     const Case cases[] = {
         {"a left margin of 200 mm", "L", "txtLeftMarg", "200",
-         "The labels across run 185.5 mm past the right edge of the A4 sheet: a row's 3 labels end 395.5 mm from "
-         "its left edge, and the sheet is 210 mm wide. Change the label sizes, then click OK again.",
+         "The labels across run 187.5 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "395.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. Change the "
+         "label sizes, then click OK again.",
          "txtLabAcross"},
         {"eight rows a page", "L", "txtNumLabels", "8",
-         "The labels down run 26.8 mm past the bottom edge of the A4 sheet: a page's 8 rows end 323.8 mm from its "
-         "top edge, and the sheet is 297 mm long. Change the label sizes, then click OK again.",
+         "The labels down run 28.8 mm past the bottom edge of what the printer can print: a page's 8 rows end "
+         "323.8 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. Change the "
+         "label sizes, then click OK again.",
          "txtNumLabels"},
-        {"the last label on the right edge", "L", "txtLeftMarg", "14.5", "", ""},
+        {"the last label on the printable area's right edge", "L", "txtLeftMarg", "12.5", "", ""},
+        {"the last label on the sheet's right edge", "L", "txtLeftMarg", "14.5",
+         "The labels across run 2 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "210 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. Change the "
+         "label sizes, then click OK again.",
+         "txtLabAcross"},
+        // Eight lines of 8 points need 24.2 mm on the test printer.
+        {"labels 24.1 mm high", "L", "txtLabelHeight", "24.1",
+         "Eight lines of 8-point type need labels at least 24.2 mm high, and these are 24.1 mm high: their lines "
+         "would print over one another. Change the label sizes, then click OK again.",
+         "txtLabelHeight"},
+        {"labels 24.2 mm high", "L", "txtLabelHeight", "24.2", "", ""},
+        {"dot-matrix labels 9 lines high", "E", "txtLabelHeight", "9", "", ""},
         {"the dot matrix", "E", "txtLeftMarg", "200", "", ""},
     };
     for (const Case& c : cases) {
@@ -256,6 +271,7 @@ TEST_F(ConfigLabsTest, OkRefusesLaserLabelsThatRunOffTheSheet) {
         setParm(key::Printer, c.printer);
         setParm(key::LabelsPage, "7");
         setParm(key::LeftMarg, "8");
+        setParm(key::LabelHeight, "38.1");
         auto d = open();
         type(d.get(), c.box, c.value);
         if (*c.message) {
@@ -267,11 +283,13 @@ TEST_F(ConfigLabsTest, OkRefusesLaserLabelsThatRunOffTheSheet) {
             EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(d.get(), c.focus));
             EXPECT_EQ(parmText(key::LeftMarg), "8");
             EXPECT_EQ(parmText(key::LabelsPage), "7");
+            EXPECT_EQ(parmText(key::LabelHeight), "38.1");
         } else {
             press(d.get(), "cmdOK");
             EXPECT_TRUE(scriptedMessages().messages().empty());
             EXPECT_FALSE(d->isVisible());
-            EXPECT_EQ(parmText(key::LeftMarg), c.value);
+            const std::string boxKey = std::string(c.box) == "txtLeftMarg" ? key::LeftMarg : key::LabelHeight;
+            EXPECT_EQ(parmText(boxKey), c.value);
         }
         scriptedMessages().clear();
     }

@@ -34,14 +34,22 @@ struct Sheet {
     double labelHeight, labelWidth, vertGap, horGap, topMarg, leftMarg, addOffset;
     int across, rowsPerPage;
 };
-// The two laser presets of the label configuration, and two sheets whose
-// labels reach the A4 sheet's right and bottom edges exactly.
+// The two laser presets of the label configuration, two sheets whose labels
+// reach the right and bottom edges of what the printer can print (2 mm in
+// from the A4 sheet's) exactly, and eight rows as low as 12 points allow
+// ending 0.9 mm above that bottom edge.
 const Sheet kSheets[] = {
     {"63.5 x 38.1, 3 across", 38.1, 63.5, 0, 2.5, 19, 8, 2, 3, 7},
     {"99.1 x 38.1, 2 across", 38.1, 99.1, 0, 2.5, 19, 4, 2, 2, 7},
-    {"66.7 x 38.1, 3 across to the right edge", 38.1, 66.7, 0, 0, 19, 9.9, 2, 3, 7},
-    {"63.5 x 40.9, 7 down to the bottom edge", 40.9, 63.5, 0.1, 2.5, 10.1, 8, 2, 3, 7},
+    {"66.7 x 38.1, 3 across to the right edge", 38.1, 66.7, 0, 0, 19, 7.9, 2, 3, 7},
+    {"63.5 x 40.9, 7 down to the bottom edge", 40.9, 63.5, 0.1, 2.5, 8.1, 8, 2, 3, 7},
+    {"68 x 36.5, 8 down", 36.5, 68, 0, 0, 2.1, 2, 2, 3, 8},
 };
+
+// From one line's top to the next's, the ink of Courier New's accented
+// capitals over its descenders, in points a point of its size: lines closer
+// than that print over one another.
+constexpr double kInkEm = 1.06;
 
 // A word as pdftotext places it, in millimetres from the paper's top left.
 struct Word {
@@ -223,13 +231,36 @@ TEST_F(LaserPdf, EveryWordLiesInsideItsLabelOnEverySheetAtEveryFontSize) {
                     const long y = std::lround(w.y0 * 10);
                     if (!starts.count(y) || w.x0 < starts[y]) starts[y] = w.x0;
                 }
+                // Pages start only where the sheet's rows are full: every page
+                // begins with the sheet's first row, and all but the last end
+                // with its last.
+                std::map<int, std::pair<int, int>> rowsOnPage;
+                for (const auto& [c, starts] : lineStarts) {
+                    auto [it, fresh] = rowsOnPage.try_emplace(c.page, c.row, c.row);
+                    it->second = {std::min(it->second.first, c.row), std::max(it->second.second, c.row)};
+                }
+                for (const auto& [page, rows] : rowsOnPage) {
+                    check(rows.first == 0, "page " + std::to_string(page) + " begins at row " +
+                                               std::to_string(rows.first + 1));
+                    check(page == rowsOnPage.rbegin()->first || rows.second == sheet.rowsPerPage - 1,
+                          "page " + std::to_string(page) + " ends at row " + std::to_string(rows.second + 1));
+                }
                 EXPECT_EQ(names, addressLabels ? 21 : 0) << what;
                 EXPECT_EQ(boxes, 12) << what;  // bags 1 to 7, bundles 1 to 5
                 // The lines of a label start the address offset inside its left
                 // edge, to within a character; the first line of an address
-                // label is set at its right.
+                // label is set at its right. No line stands closer to the one
+                // above than the ink of the font's lines.
+                const double inkMm = kInkEm * size * 25.4 / 72;
                 for (const auto& [c, starts] : lineStarts) {
                     const double left = sheet.leftMarg + c.column * pitchX;
+                    for (auto above = starts.begin(), below = std::next(above); below != starts.end();
+                         above = below++)
+                        check(below->first - above->first >= std::lround(inkMm * 10) - 1,
+                              "the line at " + std::to_string(below->first / 10.0) + " mm on page " +
+                                  std::to_string(c.page) + " stands " +
+                                  std::to_string((below->first - above->first) / 10.0) +
+                                  " mm below the one above, over its ink");
                     bool first = true;
                     for (const auto& [y, x] : starts) {
                         if (!first || isBox[c])

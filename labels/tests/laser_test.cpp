@@ -124,14 +124,47 @@ TEST_F(LaserRun, EachLabelsTextLiesInsideItsLabelOfTheSheet) {
     EXPECT_EQ(checked, 21 * 5);  // code, name, street, town and postcode of each label
 }
 
-TEST_F(LaserRun, RowsTallerThanTheirStepStillStartOneStepApart) {
+TEST_F(LaserRun, RowsWhoseLinesCloseUpStillStartOneStepApart) {
     writeDirectJob(9);
-    setParm({{key::LabelHeight, "10"}, {key::VertGap, "1.5"}});  // eight lines of 12 points are 38 mm
+    setParm({{key::LabelHeight, "36.5"}, {key::VertGap, "1.5"}});  // eight lines of 12 points are 38.4 mm
     runLaser(request('A', 1, 1));
     const auto doc = pages();
     ASSERT_EQ(doc.size(), 1u);
     ASSERT_EQ(doc[0].size(), 3u * 8);
-    for (int row = 0; row < 3; ++row) EXPECT_NEAR(doc[0][std::size_t(row * 8)].yMm, 17 + row * 11.5, 1e-6) << row;
+    const double lineMm = 12 * 2320.0 / 2048 * 25.4 / 72;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NEAR(doc[0][std::size_t(row * 8)].yMm, 17 + row * 38, 1e-6) << row;
+        EXPECT_NEAR(doc[0][std::size_t(row * 8 + 7)].yMm + lineMm, 17 + row * 38 + 36.5, 1e-6) << row;
+    }
+}
+
+// The sheet check keeps rows inside what the printer can print; should a line
+// still reach past its bottom, where the printer would start a page by itself
+// and the rest of the row would go onto it, the writer fails and the
+// document is thrown away.
+TEST_F(LaserRun, ALineThatWouldPassThePrintableBottomFailsAndNothingIsPrinted) {
+    LabelKeys keys;
+    keys.laser = true;
+    keys.labelHeight = 38.1;
+    keys.topMarg = 19;
+    keys.fontSize = 12;
+    LaserWriter writer(printer());
+    ASSERT_TRUE(writer.begin(keys));
+    RowBuffer row;
+    row.reset(40);
+    row.place(1, 1, u"NAME");
+    int written = 0;
+    while (written < 10 && writer.writeRow(row, false)) ++written;
+    // Seven rows from 17 mm end at 283.7 mm of the 293 the page prints; the
+    // eighth's second line would end at 293.25.
+    EXPECT_EQ(written, 7);
+    EXPECT_EQ(writer.error(), "line 2 of a row on page 1 would pass the bottom of what the printer can print by "
+                              "0.26 mm, and the printer would begin a page of its own. Change the label "
+                              "configuration, then print the labels again.");
+    EXPECT_FALSE(writer.finish());
+    EXPECT_TRUE(printer().documents().empty());
+    EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::NewPage), 0);
+    EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::KillDoc), 1);
 }
 
 TEST_F(LaserRun, TopMarginBelowTwoMillimetres) {

@@ -899,7 +899,9 @@ TEST_F(Unprintable, ADamagedWorkTableKeepsTheEarlierOutputOnBothPrinters) {
     for (const bool laser : {false, true}) {
         SCOPED_TRACE(laser ? "laser" : "dot matrix");
         fs::copy_file(whole, dir() / "mailsort.mdb", fs::copy_options::overwrite_existing);
-        setParm({{key::Printer, laser ? "L" : "E"}, {key::RunAlone, "Y"}, {key::RunLabels, "Y"}});
+        // Laser labels 9 mm high would be refused before the walk for their font.
+        setParm({{key::Printer, laser ? "L" : "E"}, {key::LabelHeight, laser ? "30" : "9"}, {key::RunAlone, "Y"},
+                 {key::RunLabels, "Y"}});
         zeroPagesAfter(fresh);
         scratch().writeBytes("LPT1", earlier);
         platform::setLptPort(nullptr);  // LPT1, a plain file in the folder
@@ -1039,10 +1041,12 @@ const std::map<std::string, db::Value> kFirstLaserPreset{
     {key::HorGap, "2.5"},  {key::TopMarg, "19"},       {key::LeftMarg, "8"},      {key::AddOffset, "2"},
     {key::LabAcross, "3"}, {key::LabelsPage, "7"},     {key::FontSize, 8}};
 
-// Laser labels past the A4 sheet's right or bottom edge would be lost: such
-// a sheet is refused before anything is printed, saying which way and by
-// how much; one that reaches the edge exactly prints.
-TEST_F(Unprintable, LaserLabelsOffTheA4SheetAreRefusedBeforeAnyOutput) {
+// Laser labels past what the printer can print (2 mm in from the A4 sheet's
+// edges) would be lost, or have the printer start pages of its own; lines
+// closer than their font would print over one another. Such a sheet is
+// refused before anything is printed, saying why and by how much; one that
+// reaches an edge exactly prints.
+TEST_F(Unprintable, LaserLabelsOffThePrintableAreaOrTooLowForTheirFontAreRefusedBeforeAnyOutput) {
     writeStandardJob();
     const QString again = "Change the label configuration, then print the labels again.";
     struct Case {
@@ -1054,57 +1058,98 @@ TEST_F(Unprintable, LaserLabelsOffTheA4SheetAreRefusedBeforeAnyOutput) {
         {"the preset itself", {}, ""},
         {"a left margin of 200 mm",
          {{key::LeftMarg, "200"}},
-         "The labels across run 185.5 mm past the right edge of the A4 sheet: a row's 3 labels end 395.5 mm from "
-         "its left edge, and the sheet is 210 mm wide. " + again},
+         "The labels across run 187.5 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "395.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
         {"4 across of the second preset",
          {{key::LabelWidth, "99.1"}, {key::LeftMarg, "4"}, {key::FontSize, 10}, {key::LabAcross, "4"}},
-         "The labels across run 197.9 mm past the right edge of the A4 sheet: a row's 4 labels end 407.9 mm from "
-         "its left edge, and the sheet is 210 mm wide. " + again},
+         "The labels across run 199.9 mm past the right edge of what the printer can print: a row's 4 labels end "
+         "407.9 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
         {"9 across, printed 4 across",
          {{key::LabelWidth, "99.1"}, {key::LeftMarg, "4"}, {key::FontSize, 10}, {key::LabAcross, "9"}},
-         "The labels across run 197.9 mm past the right edge of the A4 sheet: a row's 4 labels end 407.9 mm from "
-         "its left edge, and the sheet is 210 mm wide. " + again},
-        // 9.9 + 3 x 66.7 is a hair above 210 in binary.
-        {"across to the right edge exactly", {{key::LabelWidth, "66.7"}, {key::HorGap, "0"}, {key::LeftMarg, "9.9"}},
-         ""},
+         "The labels across run 199.9 mm past the right edge of what the printer can print: a row's 4 labels end "
+         "407.9 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
+        {"across to the printable area's right edge exactly",
+         {{key::LabelWidth, "66.7"}, {key::HorGap, "0"}, {key::LeftMarg, "7.9"}}, ""},
         {"across a hundredth past it",
-         {{key::LabelWidth, "66.7"}, {key::HorGap, "0"}, {key::LeftMarg, "9.91"}},
-         "The labels across run 0.01 mm past the right edge of the A4 sheet: a row's 3 labels end 210.01 mm from "
-         "its left edge, and the sheet is 210 mm wide. " + again},
+         {{key::LabelWidth, "66.7"}, {key::HorGap, "0"}, {key::LeftMarg, "7.91"}},
+         "The labels across run 0.01 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "208.01 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
+        {"across to the sheet's right edge",
+         {{key::LabelWidth, "66.7"}, {key::HorGap, "0"}, {key::LeftMarg, "9.9"}},
+         "The labels across run 2 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "210 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
         {"one label across",
          {{key::LeftMarg, "150"}, {key::LabAcross, "1"}},
-         "The labels across run 3.5 mm past the right edge of the A4 sheet: a row's one label ends 213.5 mm from "
-         "its left edge, and the sheet is 210 mm wide. " + again},
-        // 10.1 + 7 x 40.9 + 6 x 0.1 is a hair above 297 in binary.
-        {"down to the bottom edge exactly", {{key::LabelHeight, "40.9"}, {key::VertGap, "0.1"}, {key::TopMarg, "10.1"}},
-         ""},
+         "The labels across run 5.5 mm past the right edge of what the printer can print: a row's one label ends "
+         "213.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. " + again},
+        {"down to the printable area's bottom edge exactly",
+         {{key::LabelHeight, "40.9"}, {key::VertGap, "0.1"}, {key::TopMarg, "8.1"}}, ""},
         {"down five hundredths past it",
-         {{key::LabelHeight, "40.9"}, {key::VertGap, "0.1"}, {key::TopMarg, "10.15"}},
-         "The labels down run 0.05 mm past the bottom edge of the A4 sheet: a page's 7 rows end 297.05 mm from "
-         "its top edge, and the sheet is 297 mm long. " + again},
+         {{key::LabelHeight, "40.9"}, {key::VertGap, "0.1"}, {key::TopMarg, "8.15"}},
+         "The labels down run 0.05 mm past the bottom edge of what the printer can print: a page's 7 rows end "
+         "295.05 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
+        // Inside the sheet, but the last line of each page's last row would
+        // fall in its bottom 2 mm, where the printer cannot print.
+        {"8 rows of 36.7 mm from a top margin of 0.5",
+         {{key::LabelWidth, "68"}, {key::HorGap, "0"}, {key::LeftMarg, "2"}, {key::LabelHeight, "36.7"},
+          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 12}},
+         "The labels down run 0.7 mm past the bottom edge of what the printer can print: a page's 8 rows end "
+         "295.7 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
+        {"8 rows of 36.5 mm from a top margin of 0.5",
+         {{key::LabelWidth, "68"}, {key::HorGap, "0"}, {key::LeftMarg, "2"}, {key::LabelHeight, "36.5"},
+          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 12}},
+         ""},
         {"8 rows a page",
          {{key::LabelsPage, "8"}},
-         "The labels down run 26.8 mm past the bottom edge of the A4 sheet: a page's 8 rows end 323.8 mm from its "
-         "top edge, and the sheet is 297 mm long. " + again},
+         "The labels down run 28.8 mm past the bottom edge of what the printer can print: a page's 8 rows end "
+         "323.8 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
         {"999 rows a page",
          {{key::LabelsPage, "999"}},
-         "The labels down run 37783.9 mm past the bottom edge of the A4 sheet: a page's 999 rows end 38080.9 mm "
-         "from its top edge, and the sheet is 297 mm long. " + again},
+         "The labels down run 37785.9 mm past the bottom edge of what the printer can print: a page's 999 rows end "
+         "38080.9 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
         {"one row a page",
          {{key::LabelsPage, "1"}, {key::TopMarg, "260"}},
-         "The labels down run 1.1 mm past the bottom edge of the A4 sheet: a page's one row ends 298.1 mm from its "
-         "top edge, and the sheet is 297 mm long. " + again},
+         "The labels down run 3.1 mm past the bottom edge of what the printer can print: a page's one row ends "
+         "298.1 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
         // Above the printable area, 2 mm in, a page's first row starts 2.1 mm down.
-        {"no top margin", {{key::LabelHeight, "42.1"}, {key::TopMarg, "0"}}, ""},
+        {"no top margin", {{key::LabelHeight, "41.84"}, {key::TopMarg, "0"}}, ""},
         {"a top margin above the printable area",
-         {{key::LabelHeight, "42.2"}, {key::TopMarg, "1"}},
-         "The labels down run 0.5 mm past the bottom edge of the A4 sheet: a page's 7 rows end 297.5 mm from its "
-         "top edge, and the sheet is 297 mm long. " + again},
+         {{key::LabelHeight, "41.9"}, {key::TopMarg, "1"}},
+         "The labels down run 0.4 mm past the bottom edge of what the printer can print: a page's 7 rows end "
+         "295.4 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
         {"both ways",
          {{key::LeftMarg, "200"}, {key::LabelsPage, "8"}},
-         "The labels across run 185.5 mm past the right edge of the A4 sheet: a row's 3 labels end 395.5 mm from "
-         "its left edge, and the sheet is 210 mm wide. The labels down run 26.8 mm past the bottom edge of the A4 "
-         "sheet: a page's 8 rows end 323.8 mm from its top edge, and the sheet is 297 mm long. " + again},
+         "The labels across run 187.5 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "395.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. The labels "
+         "down run 28.8 mm past the bottom edge of what the printer can print: a page's 8 rows end 323.8 mm from "
+         "the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
+        // Eight lines of the font at its height apart, or closing up until
+        // the ink of one line would reach the next: Courier New's accented
+        // capitals over its descenders span 1.06 of its size.
+        {"labels 19.7 mm high at 12 points",
+         {{key::LabelHeight, "19.7"}, {key::FontSize, 12}},
+         "Eight lines of 12-point type need labels at least 36.3 mm high, and these are 19.7 mm high: their lines "
+         "would print over one another. No smaller font size fits them: 8-point type needs 24.1 mm. " + again},
+        {"labels 31 mm high at 12 points",
+         {{key::LabelHeight, "31"}, {key::FontSize, 12}},
+         "Eight lines of 12-point type need labels at least 36.3 mm high, and these are 31 mm high: their lines "
+         "would print over one another. Font size 10 fits them. " + again},
+        {"labels 36.2 mm high at 12 points",
+         {{key::LabelHeight, "36.2"}, {key::FontSize, 12}},
+         "Eight lines of 12-point type need labels at least 36.3 mm high, and these are 36.2 mm high: their lines "
+         "would print over one another. Font size 10 fits them. " + again},
+        {"labels 36.3 mm high at 12 points", {{key::LabelHeight, "36.3"}, {key::FontSize, 12}}, ""},
+        {"labels 24 mm high at 8 points",
+         {{key::LabelHeight, "24"}},
+         "Eight lines of 8-point type need labels at least 24.1 mm high, and these are 24 mm high: their lines "
+         "would print over one another. " + again},
+        {"labels 24.1 mm high at 8 points", {{key::LabelHeight, "24.1"}}, ""},
+        {"off the sheet and too low",
+         {{key::LeftMarg, "200"}, {key::LabelHeight, "24"}},
+         "The labels across run 187.5 mm past the right edge of what the printer can print: a row's 3 labels end "
+         "395.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. Eight lines "
+         "of 8-point type need labels at least 24.1 mm high, and these are 24 mm high: their lines would print "
+         "over one another. " + again},
     };
     ProgramPrinters printers;
     for (const Case& c : cases) {
