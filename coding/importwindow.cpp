@@ -121,18 +121,11 @@ bool ImportWindow::Form_Load() {
     platform::centreOnScreen(this);
     start::Opened opened = start::openDatabase(db::OpenMode::Exclusive, "Mailsort.mdb ");
     if (!opened) {
-        if (opened.heldElsewhere()) {
-            forms::showRefusal(opened);
-            endProgram(1);
-        } else if (opened.error == db::err::FileNotFound) {
-            platform::messages().msgBox(QString::fromLatin1(msg::NoDatabase));
-            endProgram(1);
-        } else if (db::isFileRefusal(opened.error)) {
-            platform::messages().msgBox(qs(opened.description), Buttons::OkOnly, Icon::Critical);
-            endProgram(1);
-        } else {
-            reportUnexpected(opened.error, qs(opened.description));
-        }
+        // A missing database in the program's own words, any other refusal
+        // as every program tells it.
+        if (opened.error == db::err::FileNotFound) platform::messages().msgBox(QString::fromLatin1(msg::NoDatabase));
+        else forms::showRefusal(opened);
+        endProgram(1);
         return false;
     }
     db_ = std::move(opened.db);

@@ -13,10 +13,10 @@ const ProgramInfo& info(Program p) {
     return Programs[0];  // every enumerator is in the table
 }
 
-std::string refusalText(int error, const std::string& description) {
+std::string refusalText(int error, const std::string& description, UnexpectedWording unexpected) {
     if (db::isHeldElsewhere(error)) return texts::HeldElsewhere;
     if (db::isFileRefusal(error)) return description;
-    return texts::unexpectedError(error, description);
+    return unexpected(error, description);
 }
 
 std::string Opened::refusal() const { return refusalText(error, description); }

@@ -7,12 +7,14 @@
 
 #include "common/db/database.h"
 #include "common/parm/parmrecord.h"
+#include "common/suitetexts.h"
 
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qv::start {
@@ -67,8 +69,11 @@ struct Opened {
 
 // The same message for a database error met later on: the held-elsewhere
 // text for 3356 and 3045, the description of a file's refusal, else the
-// unexpected-error text.
-std::string refusalText(int error, const std::string& description);
+// unexpected-error text, in the suite's words or the program's own
+// (texts::duplicateCheckerUnexpectedError).
+using UnexpectedWording = std::string (*)(int number, std::string_view description);
+std::string refusalText(int error, const std::string& description,
+                        UnexpectedWording unexpected = texts::unexpectedError);
 
 // Opens the database in the current folder (by bare name, as the database
 // layer matches it). Never throws a DbError: a refusal comes back in Opened.

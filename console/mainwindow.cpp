@@ -1,10 +1,10 @@
 #include "console/mainwindow.h"
 
+#include "common/forms/refusal.h"
 #include "common/parm/parmrecord.h"
 #include "common/programstart.h"
 #include "console/configlabs.h"
 #include "console/housekeeping.h"
-#include "console/messagetexts.h"
 #include "console/runplan.h"
 #include "console/stepicon.h"
 #include "console/tariffs/estimateforms.h"
@@ -227,18 +227,17 @@ void MainWindow::cmdRun_Click() {
         return;
     }
 
-    // A database that cannot take the run flags is told in its own words,
-    // as the guarded entries tell it.
-    std::string why;
+    // A database that cannot take the run flags is told as the guarded
+    // entries tell it.
+    RunRefusal why;
     switch (startRun(plan, &why)) {
     case RunStart::HeldElsewhere:
-        messages().msgBox(QString::fromLatin1(text::AnotherRunning), Buttons::OkOnly, Icon::Exclamation);
-        break;
     case RunStart::NotWritten:
-        messages().msgBox(QString::fromStdString(why), Buttons::OkOnly, Icon::Exclamation);
+        forms::showRefusal(why.error, why.description);
         break;
     case RunStart::Started:
     case RunStart::StartFailed:
+    case RunStart::NothingToRun:  // no tick: the hint above was shown
         break;
     }
 }
@@ -250,12 +249,8 @@ void MainWindow::cmdOK_Click() { QCoreApplication::exit(0); }
 bool MainWindow::runGuard() {
     const start::Opened guard = start::testSoleUse(DatabaseName);
     if (guard.error == 0) return true;
-    // Any other refusal (no database, a damaged or read-only one, a folder
-    // where the lock file cannot be made) in the database's own plain words,
-    // as the console's forms give it.
-    const QString text = guard.heldElsewhere() ? QString::fromLatin1(text::AnotherRunning)
-                                               : QString::fromStdString(guard.description);
-    messages().msgBox(text, Buttons::OkOnly, Icon::Exclamation);
+    // Worded as every program words a refused open; the console stays.
+    forms::showRefusal(guard);
     return false;
 }
 

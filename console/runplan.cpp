@@ -24,12 +24,11 @@ RunPlan planRun(const StepTicks& t) {
     return p;
 }
 
-RunStart startRun(const RunPlan& plan, std::string* why) {
-    if (!plan.firstStep) return RunStart::NotWritten;
+RunStart startRun(const RunPlan& plan, RunRefusal* why) {
+    if (!plan.firstStep) return RunStart::NothingToRun;
     const auto notWritten = [&](int error, const std::string& description) {
-        if (db::isHeldElsewhere(error)) return RunStart::HeldElsewhere;
-        if (why) *why = description;
-        return RunStart::NotWritten;
+        if (why) *why = {error, description};
+        return db::isHeldElsewhere(error) ? RunStart::HeldElsewhere : RunStart::NotWritten;
     };
     start::Opened o = start::openDatabase(db::OpenMode::Shared);
     if (!o) return notWritten(o.error, o.description);

@@ -31,12 +31,19 @@ struct RunPlan {
 
 RunPlan planRun(const StepTicks& ticks);
 
-// The start of a run sequence (a plan with a step): the run flags written
-// to parmcode in the current folder (RunAlone "Y" and the ticked steps), the
-// database closed so the step reads them, then the first step's program
-// started. A refused open or a failed write starts nothing; `why`, when
-// given, then receives the database's own words for NotWritten.
-enum class RunStart { Started, StartFailed, HeldElsewhere, NotWritten };
-RunStart startRun(const RunPlan& plan, std::string* why = nullptr);
+// Why the run flags were not written: the database's error number (0 for
+// any other failure) and description.
+struct RunRefusal {
+    int error = 0;
+    std::string description;
+};
+
+// The start of a run sequence: the run flags written to parmcode in the
+// current folder (RunAlone "Y" and the ticked steps), the database closed so
+// the step reads them, then the first step's program started. A plan
+// without a step writes and starts nothing (NothingToRun); so do a refused
+// open and a failed write, whose refusal `why` receives when given.
+enum class RunStart { Started, StartFailed, HeldElsewhere, NotWritten, NothingToRun };
+RunStart startRun(const RunPlan& plan, RunRefusal* why = nullptr);
 
 }  // namespace qv::console

@@ -2,6 +2,7 @@
 
 #include "duplicates/duplicatedialog.h"
 
+#include "common/programstart.h"
 #include "common/suitetexts.h"
 #include "common/text/files.h"
 #include "platform/forms.h"
@@ -88,9 +89,9 @@ bool CheckWindow::Form_Load(const CheckSetup& setup) {
     try {
         work_ = DupWork::open();
     } catch (const DbError& e) {
-        // A read-only file or folder is told plainly, as in every program.
-        unexpected(db::isFileRefusal(e.number()) ? qs(e.description())
-                                                 : unexpectedError(e.number(), qs(e.description())));
+        // Refused as every program words it, but an error nobody expected
+        // in the checker's own words.
+        unexpected(qs(start::refusalText(e.number(), e.description(), texts::duplicateCheckerUnexpectedError)));
         return false;
     }
     try {

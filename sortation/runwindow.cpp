@@ -1,12 +1,12 @@
 #include "sortation/runwindow.h"
 
 #include "common/db/database.h"
+#include "common/forms/refusal.h"
 #include "common/parm/parmrecord.h"
 #include "common/programstart.h"
 #include "common/suitetexts.h"
 #include "platform/platform.h"
 #include "sortation/startwindow.h"
-
 
 namespace qv::sortation {
 
@@ -47,11 +47,8 @@ void RunWindow::Form_GotFocus() {
     if (!opened) {
         running_ = false;
         wait.restore();
-        // A read-only file or folder is told plainly, as the start tells it.
-        if (db::isFileRefusal(opened.error))
-            endWithMessage(QString::fromStdString(opened.description), Icon::Critical);
-        else
-            setupFailed(opened.error, QString::fromStdString(opened.description));
+        // Refused as the start tells it.
+        endWithMessage(QString::fromStdString(opened.refusal()), forms::refusalIcon(opened.error));
         return;
     }
     db_ = std::move(opened.db);

@@ -89,6 +89,32 @@ TEST_F(ProgramStart, AMissingDatabaseIsAnUnexpectedError) {
     EXPECT_FALSE(o.description.empty());
 }
 
+// A program with its own words for an unexpected error keeps them; the
+// held-elsewhere text and a file's own refusal are the same in every program.
+TEST(RefusalText, OnlyTheUnexpectedErrorTakesTheProgramsWording) {
+    const std::string held = "Another option is currently running, wait until it has finished then try again.";
+    const struct {
+        int error;
+        std::string suite, duplicateChecker;
+    } cases[] = {
+        {3356, held, held},
+        {3045, held, held},
+        {3052, "Cannot write.", "Cannot write."},
+        {3051, "Cannot write.", "Cannot write."},
+        {3050, "Cannot write.", "Cannot write."},
+        {3024,
+         "An unexpected error has occurred.  Please make a note of the following error details and contact "
+         "Brackwith Mailing Services.  Error number: 3024  Description: Cannot write.",
+         "An unexpected error occured.  Please report the following details to Brackwith Mailing Services:  "
+         "Error number: 3024  Description: Cannot write."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(refusalText(c.error, "Cannot write."), c.suite);
+        EXPECT_EQ(refusalText(c.error, "Cannot write.", texts::duplicateCheckerUnexpectedError), c.duplicateChecker);
+    }
+}
+
 TEST(ProgramNames, TheCommandsOneProgramStartsAnotherBy) {
     const std::pair<Program, const char*> cases[] = {
         {Program::Console, "quorvel.exe"},  {Program::RefImport, "lurrow.exe"}, {Program::Designer, "dovanet.exe"},

@@ -14,6 +14,7 @@
 #include "common/programstart.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -411,6 +412,16 @@ void TypedLayoutWindow::showHintWindow() {
     layWin_->show();
     layWin_->raise();
     layWin_->activateWindow();
+}
+
+int runCorvath() {
+    auto* form = new TypedLayoutWindow;
+    if (!form->Form_Load()) {
+        delete form;
+        return 1;
+    }
+    platform::showActivated(form);
+    return QApplication::exec();
 }
 
 }  // namespace qv::console

@@ -104,4 +104,8 @@ private:
     QPointer<filesel::FileChooser> chooser_;
 };
 
+// The program corvath: the form opens and the program runs until its last
+// window closes; a form that cannot load ends it with status 1.
+int runCorvath();
+
 }  // namespace qv::console

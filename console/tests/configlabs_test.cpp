@@ -295,6 +295,51 @@ TEST_F(ConfigLabsTest, OkRefusesLaserLabelsThatRunOffTheSheet) {
     }
 }
 
+// OK reads Lab Across as the labels read it: above 4 prints 4 across, so 7
+// labels 45 mm wide fit (4 of them) and 50 mm wide are refused as 4; a
+// fraction prints none and is not measured, so 2.5 labels 100 mm wide (2
+// would run off) are stored for the label program to refuse, as is a text
+// that holds no number.
+TEST_F(ConfigLabsTest, OkMeasuresTheLabelsAcrossTheLabelsPrint) {
+    struct Case {
+        const char* across;
+        const char* width;
+        const char* message;  // empty: stored
+    };
+    const Case cases[] = {
+        {"7", "45", ""},
+        {"7", "50",
+         "The labels across run 7.5 mm past the right edge of what the printer can print: a row's 4 labels end "
+         "215.5 mm from the sheet's left edge, and the printer prints no further than 208 mm from it. Change the "
+         "label sizes, then click OK again."},
+        {"2.5", "100", ""},
+        {"abc", "100", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.across) + " across, " + c.width + " mm wide");
+        setParm(key::Printer, "L");
+        setParm(key::LabAcross, c.across);  // as stored: the box takes digits only
+        setParm(key::LabelWidth, "63.5");
+        auto d = open();
+        ASSERT_EQ(box(d.get(), "txtLabAcross"), c.across);
+        type(d.get(), "txtLabelWidth", c.width);
+        if (*c.message) {
+            scriptedMessages().answer(Answer::Ok, c.message);
+            press(d.get(), "cmdOK");
+            ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(parmText(key::LabelWidth), "63.5");
+        } else {
+            press(d.get(), "cmdOK");
+            EXPECT_TRUE(scriptedMessages().messages().empty());
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(parmText(key::LabelWidth), c.width);
+            EXPECT_EQ(parmText(key::LabAcross), c.across);
+        }
+        scriptedMessages().clear();
+    }
+}
+
 TEST_F(ConfigLabsTest, OtherFontSizesComeBackAsTwelve) {
     setParm(key::FontSize, 9);
     auto d = open();

@@ -343,31 +343,39 @@ TEST_F(MainWindowTest, GuardedEntriesEndSilentlyWhenTheirProgramCannotStart) {
 }
 
 // A database the guard cannot open for sole use, other than one held by
-// another program: each guarded entry says why in the database's own plain
-// words, and neither starts its program nor shows its form; so does the run
-// button.
+// another program: each guarded entry says why as every program words a
+// refused open (a file's own refusal plainly with the stop sign, else the
+// unexpected error), and neither starts its program nor shows its form; so
+// does the run button.
 TEST_F(MainWindowTest, GuardedEntriesSayWhyTheDatabaseCannotBeUsed) {
     const fs::path database = dir() / "mailsort.mdb";
     const fs::path delivered = dir() / "delivered.mdb";
     fs::copy_file(database, delivered);
+    const QString unexpected = QStringLiteral(
+        "An unexpected error has occurred.  Please make a note of the following error details and contact Brackwith "
+        "Mailing Services.  Error number: ");
     const struct {
         const char* what;
         std::function<void()> spoil;
         fs::path readOnly;  // while the entries are chosen; empty for none
         QString message;
+        Icon icon;
     } cases[] = {
-        {"no database", [&] { fs::remove(database); }, {}, "Could not find the database file 'mailsort.mdb'."},
+        {"no database", [&] { fs::remove(database); }, {},
+         unexpected + "3024  Description: Could not find the database file 'mailsort.mdb'.", Icon::None},
         {"a damaged database",
          [&] {
              std::fstream f(database, std::ios::in | std::ios::out | std::ios::binary);
              const std::string zeros(qv::testkit::pageSizeOf(database), '\0');
              f.write(zeros.data(), std::streamsize(zeros.size()));
          },
-         {}, "The database mailsort.mdb is damaged: file is not a database."},
-        {"a read-only database", [] {}, database, "The database mailsort.mdb is read-only."},
+         {}, unexpected + "3049  Description: The database mailsort.mdb is damaged: file is not a database.",
+         Icon::None},
+        {"a read-only database", [] {}, database, "The database mailsort.mdb is read-only.", Icon::Critical},
         {"a read-only folder", [] {}, dir(),
          "Cannot create the lock file '" + QString::fromStdString((dir() / "mailsort.mdb.lock").string()) +
-             "': Permission denied."},
+             "': Permission denied.",
+         Icon::Critical},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,7 +393,8 @@ TEST_F(MainWindowTest, GuardedEntriesSayWhyTheDatabaseCannotBeUsed) {
                 trigger(w, g.action);
                 EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
                 ASSERT_EQ(scriptedMessages().messages().size(), 1u);
-                EXPECT_EQ(scriptedMessages().messages()[0].icon, Icon::Exclamation);
+                EXPECT_EQ(scriptedMessages().messages()[0].text, c.message);
+                EXPECT_EQ(scriptedMessages().messages()[0].icon, c.icon);
                 if (g.form) {
                     EXPECT_EQ(g.form(w), nullptr);
                 }
@@ -398,7 +407,8 @@ TEST_F(MainWindowTest, GuardedEntriesSayWhyTheDatabaseCannotBeUsed) {
             QTest::mouseClick(child<QPushButton>(&w, "cmdRun"), Qt::LeftButton);
             EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
             ASSERT_EQ(scriptedMessages().messages().size(), 1u);
-            EXPECT_EQ(scriptedMessages().messages()[0].icon, Icon::Exclamation);
+            EXPECT_EQ(scriptedMessages().messages()[0].text, c.message);
+            EXPECT_EQ(scriptedMessages().messages()[0].icon, c.icon);
         }
         EXPECT_TRUE(recordingLauncher().commands().isEmpty());
         fs::remove(database);

@@ -1,6 +1,7 @@
 // The start of a run sequence without the window: flags, refusal, start.
 #include "common/testing/scratch.h"
 #include "console/runplan.h"
+#include "platform/testing/readonly.h"
 #include "platform/testing/recordinglauncher.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,36 @@ TEST_F(RunStartTest, AStepProgramHoldingTheDatabaseRefusesTheRun) {
     {
         testkit::DatabaseHolder step(db::OpenMode::Exclusive);
         ASSERT_TRUE(step.holding());
-        EXPECT_EQ(startRun(planRun({true, true, false, false})), RunStart::HeldElsewhere);
+        RunRefusal why;
+        EXPECT_EQ(startRun(planRun({true, true, false, false}), &why), RunStart::HeldElsewhere);
+        EXPECT_TRUE(db::isHeldElsewhere(why.error)) << why.error;
     }
+    EXPECT_EQ(flags(), before);
+    EXPECT_TRUE(launcher_->commands().isEmpty());
+}
+
+// The window shows the refusal it is given: the database's number and words.
+TEST_F(RunStartTest, ADatabaseThatCannotTakeTheFlagsSaysWhy) {
+    const std::string before = flags();
+    RunRefusal why;
+    {
+        const testkit::ReadOnly readOnly(dir() / "mailsort.mdb");
+        EXPECT_EQ(startRun(planRun({false, false, true, true}), &why), RunStart::NotWritten);
+    }
+    EXPECT_EQ(why.error, 3052);
+    EXPECT_EQ(why.description, "The database mailsort.mdb is read-only.");
+    EXPECT_EQ(flags(), before);
+    EXPECT_TRUE(launcher_->commands().isEmpty());
+}
+
+// Nothing ticked: nothing to say either (the window has given its hint), so
+// no refusal with empty words comes back.
+TEST_F(RunStartTest, APlanWithoutAStepWritesAndStartsNothing) {
+    const std::string before = flags();
+    RunRefusal why{7, "unchanged"};
+    EXPECT_EQ(startRun(planRun({}), &why), RunStart::NothingToRun);
+    EXPECT_EQ(why.error, 7);
+    EXPECT_EQ(why.description, "unchanged");
     EXPECT_EQ(flags(), before);
     EXPECT_TRUE(launcher_->commands().isEmpty());
 }

@@ -445,6 +445,22 @@ TEST_F(Fennick, AWorkDatabaseThatCannotBeWrittenIsRefusedPlainly) {
     }
 }
 
+// A DupWork.mdb another checker holds: the held-elsewhere text every program
+// gives, not the checker's unexpected error; the program ends with status 1.
+TEST_F(Fennick, AWorkDatabaseHeldByAnotherCheckerIsRefusedAsEveryProgramRefusesIt) {
+    folder.write("cust.csv", {"a,1,x,y,z"});
+    const auto other = DupWork::open();
+    choose("cust.csv", Answer::No);
+    scriptedMessages().answer(
+        Answer::Ok, QStringLiteral("Another option is currently running, wait until it has finished then try again."));
+    runWith({0});
+    EXPECT_EQ(messagesShown().size(), 2u);  // the headings question, then the refusal
+    EXPECT_EQ(runOf(*chooser), nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(endStatus, 1);
+    EXPECT_EQ(folder.read("OUTPUT.CSV"), "<missing>");
+}
+
 // Puts a file-size limit on the process once the run shows its first record:
 // the records it stores in DupWork.mdb then meet a full disk.
 class FullDiskForTheRecords : public QObject {

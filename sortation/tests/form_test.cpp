@@ -373,6 +373,29 @@ TEST_F(Program, ADatabaseThatCannotBeWrittenIsRefusedPlainly) {
     }
 }
 
+// Another program takes the database between the start and OK: the run's
+// own open is refused as the start refuses it, with the held-elsewhere text,
+// and the program ends with status 1, nothing printed or started.
+TEST_F(Program, ARunWhoseDatabaseAnotherProgramTookIsRefusedAsTheStartRefusesIt) {
+    setParm({{"RunAlone", "N"}});
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    {
+        testkit::DatabaseHolder other(db::OpenMode::Exclusive);
+        ASSERT_TRUE(other.holding());
+        scriptedMessages().answer(
+            Answer::Ok, "Another option is currently running, wait until it has finished then try again.");
+        QTest::mouseClick(ctl<QPushButton>(form_.get(), "cmdOK"), Qt::LeftButton);
+        ASSERT_TRUE(waitForEnd());
+    }
+    EXPECT_EQ(form_->exitStatus(), 1);
+    EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
+    ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+    EXPECT_EQ(scriptedMessages().messages()[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(recordingPrinter().documents().empty());
+    EXPECT_TRUE(recordingLauncher().commands().isEmpty());
+}
+
 // Run flags that cannot be read: the message comes at once, before any
 // window, and the program ends.
 TEST_F(Program, FlagsThatCannotBeReadAreReportedAtOnce) {

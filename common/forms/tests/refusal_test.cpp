@@ -19,6 +19,8 @@ TEST(RefusedStart, TheMessageAndItsIconFollowTheRefusal) {
     } cases[] = {
         {3356, held, Icon::Exclamation},
         {3045, held, Icon::Exclamation},
+        {3052, QStringLiteral("Could not find file."), Icon::Critical},
+        {3051, QStringLiteral("Could not find file."), Icon::Critical},
         {3024,
          QStringLiteral("An unexpected error has occurred.  Please make a note of the following error details and "
                         "contact Brackwith Mailing Services.  Error number: 3024  Description: Could not find file."),
@@ -26,15 +28,22 @@ TEST(RefusedStart, TheMessageAndItsIconFollowTheRefusal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        scriptedMessages().clear();
-        scriptedMessages().answer(Answer::Ok, c.text);
-        start::Opened o;
-        o.error = c.error;
-        o.description = "Could not find file.";
-        forms::showRefusal(o);
-        ASSERT_EQ(scriptedMessages().messages().size(), 1u);
-        EXPECT_EQ(scriptedMessages().messages()[0].text, c.text);
-        EXPECT_EQ(scriptedMessages().messages()[0].buttons, Buttons::OkOnly);
-        EXPECT_EQ(scriptedMessages().messages()[0].icon, c.icon);
+        // The open's refusal, and the same error met later.
+        for (bool atTheOpen : {true, false}) {
+            scriptedMessages().clear();
+            scriptedMessages().answer(Answer::Ok, c.text);
+            if (atTheOpen) {
+                start::Opened o;
+                o.error = c.error;
+                o.description = "Could not find file.";
+                forms::showRefusal(o);
+            } else {
+                forms::showRefusal(c.error, "Could not find file.");
+            }
+            ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+            EXPECT_EQ(scriptedMessages().messages()[0].text, c.text);
+            EXPECT_EQ(scriptedMessages().messages()[0].buttons, Buttons::OkOnly);
+            EXPECT_EQ(scriptedMessages().messages()[0].icon, c.icon);
+        }
     }
 }

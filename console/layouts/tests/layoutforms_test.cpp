@@ -204,6 +204,15 @@ TEST_F(LayoutForms, ADatabaseThatCannotBeWrittenIsToldPlainly) {
         delete f;
         EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
         EXPECT_EQ(scriptedMessages().texts().size(), 1);
+        // The program around the form: the same message, then status 1.
+        scriptedMessages().clear();
+        scriptedMessages().answer(Answer::Ok, c.message);
+        {
+            const qv::testkit::ReadOnly readOnly(c.readOnly);
+            EXPECT_EQ(qv::console::runCorvath(), 1);
+        }
+        EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
+        EXPECT_EQ(scriptedMessages().texts().size(), 1);
     }
 }
 
