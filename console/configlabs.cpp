@@ -1,5 +1,6 @@
 #include "console/configlabs.h"
 
+#include "common/forms/refusal.h"
 #include "common/parm/labelprinting.h"
 #include "common/text/numtext.h"
 #include "console/labelpresets.h"
@@ -183,9 +184,7 @@ bool ConfigLabsDialog::Form_Load() {
         showStored();
     } catch (const db::DbError& e) {
         Form_Unload();
-        const QString text = db::isHeldElsewhere(e.number()) ? QString::fromLatin1(text::AnotherRunning)
-                                                              : QString::fromStdString(e.description());
-        platform::messages().msgBox(text, platform::Buttons::OkOnly, platform::Icon::Exclamation);
+        forms::showRefusal(e.number(), e.description());
         return false;
     }
     // The dot-matrix layout hides a good part of the dialog.

@@ -1,6 +1,7 @@
 #include "console/housekeeping.h"
 
 #include "common/db/database.h"
+#include "common/forms/refusal.h"
 #include "console/cleanup.h"
 #include "console/linelisting.h"
 #include "console/messagetexts.h"
@@ -74,9 +75,7 @@ void CleanupDialog::cmdOK_Click() {
     wait.restore();
     if (!r.opened) {
         // Nothing was touched: say why rather than claim it is done.
-        const QString text = db::isHeldElsewhere(r.openError) ? QString::fromLatin1(text::AnotherRunning)
-                                                               : QString::fromStdString(r.openDescription);
-        messages().msgBox(text, Buttons::OkOnly, Icon::Exclamation);
+        forms::showRefusal(r.openError, r.openDescription);
         return;
     }
     if (!r.dropFailure.empty()) {

@@ -1,5 +1,6 @@
 #include "console/tariffs/estimateforms.h"
 
+#include "common/forms/refusal.h"
 #include "common/parm/parmrecord.h"
 #include "common/programstart.h"
 #include "common/text/numtext.h"
@@ -126,9 +127,7 @@ bool EstimateResultForm::Form_Load(const estimate::Entries& entries) {
         messages().msgBox(QString::fromUtf8(e.what()), Buttons::OkOnly, Icon::Exclamation);
         return false;
     } catch (const db::DbError& e) {
-        messages().msgBox(db::isHeldElsewhere(e.number()) ? QString::fromLatin1(text::AnotherRunning)
-                                                          : qs(e.description()),
-                          Buttons::OkOnly, Icon::Exclamation);
+        forms::showRefusal(e.number(), e.description());
         return false;
     }
     const std::pair<const char*, const std::string*> texts[] = {
@@ -283,9 +282,7 @@ bool EstimateForm::Form_Load() {
         else choose(ChkP2_);
     } catch (const db::DbError& e) {
         Form_Unload();
-        messages().msgBox(db::isHeldElsewhere(e.number()) ? QString::fromLatin1(text::AnotherRunning)
-                                                          : qs(e.description()),
-                          Buttons::OkOnly, Icon::Exclamation);
+        forms::showRefusal(e.number(), e.description());
         return false;
     }
     return true;

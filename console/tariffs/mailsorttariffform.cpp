@@ -1,5 +1,6 @@
 #include "console/tariffs/mailsorttariffform.h"
 
+#include "common/forms/refusal.h"
 #include "common/programstart.h"
 #include "common/tariff/tariff.h"
 #include "common/text/numtext.h"
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace qv::console {
@@ -359,6 +361,7 @@ void MailsortTariffForm::SetScreen() {
     // A new connection for each choice; the last one goes when it is replaced.
     row_.reset();
     QString refusal;
+    std::optional<db::DbError> error;
     try {
         auto db = db::Database::open("mailsort.mdb", db::OpenMode::Shared);
         start::closeQuietly(db_);
@@ -368,12 +371,13 @@ void MailsortTariffForm::SetScreen() {
             refusal = noRow(code_);
     } catch (const db::DbError& e) {
         row_.reset();
-        refusal = db::isHeldElsewhere(e.number()) ? QString::fromLatin1(text::AnotherRunning)
-                                                   : QString::fromStdString(e.description());
+        error = e;
     }
     FillFields();
     showFor(code_.trimmed());
-    if (!refusal.isEmpty())
+    if (error)
+        forms::showRefusal(error->number(), error->description());
+    else if (!refusal.isEmpty())
         platform::messages().msgBox(refusal, platform::Buttons::OkOnly, platform::Icon::Exclamation);
 }
 

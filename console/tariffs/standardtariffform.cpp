@@ -1,5 +1,6 @@
 #include "console/tariffs/standardtariffform.h"
 
+#include "common/forms/refusal.h"
 #include "common/programstart.h"
 #include "common/tariff/tariff.h"
 #include "console/messagetexts.h"
@@ -170,8 +171,9 @@ bool StandardTariffForm::Form_Load() {
             return true;
         }
     } catch (const db::DbError& e) {
-        refusal = db::isHeldElsewhere(e.number()) ? QString::fromLatin1(text::AnotherRunning)
-                                                   : QString::fromStdString(e.description());
+        Form_Unload();
+        forms::showRefusal(e.number(), e.description());
+        return false;
     }
     Form_Unload();
     platform::messages().msgBox(refusal, platform::Buttons::OkOnly, platform::Icon::Exclamation);

@@ -207,7 +207,10 @@ TEST_F(CleanupTest, DatabaseGoneBeforeOkIsReportedNotCompleted) {
     ASSERT_TRUE(showActive(&w));
     child<QAction>(&w, "MnuFileClean")->trigger();
     fs::remove(dir() / "mailsort.mdb");
-    pressOk(w, "Could not find the database file 'mailsort.mdb'.");
+    // Told as every program tells a database it cannot find.
+    pressOk(w, "An unexpected error has occurred.  Please make a note of the following error details and contact "
+               "Brackwith Mailing Services.  Error number: 3024  Description: Could not find the database file "
+               "'mailsort.mdb'.");
     EXPECT_FALSE(fs::exists(dir() / "mailsort.mdb"));
 }
 
