@@ -1,5 +1,6 @@
 #include "tariff_fixture.h"
 
+#include "common/testing/damage.h"
 #include "console/tariffs/estimate.h"
 #include "console/tariffs/mailsorttariffform.h"
 #include "console/tariffs/standardtariffform.h"
@@ -529,6 +530,53 @@ TEST_F(MailsortTariffFormTest, AServiceWithoutARowIsReported) {
     scriptedMessages().answer(Answer::Ok, QStringLiteral("The Mailsort tariff has no row for service M1."));
     f.cmdOK_Click();
     EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
+}
+
+// A tariff form that cannot use the database says why as every program does:
+// another program holding it, or the unexpected error with its number for a
+// table that is gone.
+TEST(TariffFormsRefusal, ADatabaseTheFormCannotUseIsToldAsEveryProgramTellsIt) {
+    struct Case {
+        const char* what;
+        const char* table;  // dropped; none: held by another program
+        QString message;
+        qv::platform::Icon icon;
+    };
+    const QString lead = "An unexpected error has occurred.  Please make a note of the following error details and "
+                         "contact Brackwith Mailing Services.  Error number: 3011  Description: ";
+    const Case cases[] = {
+        {"held", nullptr, "Another option is currently running, wait until it has finished then try again.",
+         qv::platform::Icon::Exclamation},
+        {"standard tariff gone", "poprice", lead, qv::platform::Icon::None},
+        {"Mailsort tariff gone", "Price", lead, qv::platform::Icon::None},
+    };
+    for (const Case& c : cases) {
+        for (const bool standard : {true, false}) {
+            if (c.table && (std::string(c.table) == "poprice") != standard) continue;
+            SCOPED_TRACE(std::string(c.what) + (standard ? ", standard form" : ", Mailsort form"));
+            qv::testkit::ScratchFolder folder;
+            std::optional<qv::testkit::DatabaseHolder> other;
+            if (c.table)
+                qv::testkit::rawSql("mailsort.mdb", std::string("DROP TABLE ") + c.table);
+            else
+                other.emplace(qv::db::OpenMode::Exclusive);
+            scriptedMessages().clear();
+            if (standard) {
+                StandardTariffForm f;
+                scriptedMessages().answer(Answer::Ok);
+                EXPECT_FALSE(f.Form_Load());
+                EXPECT_FALSE(f.holdsDatabase());
+            } else {
+                MailsortTariffForm f;
+                scriptedMessages().answer(Answer::Ok);
+                f.Form_Load();
+            }
+            ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+            const auto& shown = scriptedMessages().messages()[0];
+            EXPECT_TRUE(shown.text.startsWith(c.message)) << shown.text.toStdString();
+            EXPECT_EQ(shown.icon, c.icon);
+        }
+    }
 }
 
 }  // namespace
