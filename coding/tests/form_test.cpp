@@ -3,6 +3,7 @@
 #include "coding/importwindow.h"
 #include "common/testing/sortedjob.h"
 #include "platform/platform.h"
+#include "platform/testing/filelimit.h"
 #include "platform/testing/readonly.h"
 #include "platform/testing/test_services.h"
 #include "tests/fixture.h"
@@ -146,6 +147,7 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
         std::function<void()> make;
         std::filesystem::path readOnly;  // while the form loads; empty for none
         QString message;
+        std::uint64_t room = 0;  // bytes a file may reach while the form loads; 0 for no limit
     } cases[] = {
         {"a read-only file", [] {}, dir_ / "mailsort.mdb", "The database mailsort.mdb is read-only."},
         {"a read-only folder", [] {}, dir_,
@@ -153,6 +155,11 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
              "': Permission denied."},
         {"two files of one name", [] { std::filesystem::copy_file("mailsort.mdb", "MAILSORT.MDB"); }, {},
          "More than one file here is named Mailsort.mdb (MAILSORT.MDB, mailsort.mdb): keep one of them."},
+        // No room for the log's 32 KB index beside a sound file.
+        {"a disk that cannot take the log", [] {}, {},
+         "The database mailsort.mdb cannot be used: the disk is full or cannot be written (disk I/O error). The "
+         "database has not been changed.",
+         16 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +170,8 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
         {
             std::optional<qv::testkit::ReadOnly> readOnly;
             if (!c.readOnly.empty()) readOnly.emplace(c.readOnly);
+            std::optional<qv::testkit::FileSizeLimit> full;
+            if (c.room) full.emplace(c.room);
             EXPECT_FALSE(form_->Form_Load());
         }
         EXPECT_TRUE(form_->programEnded());
