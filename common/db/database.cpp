@@ -85,7 +85,11 @@ bool readOnlyFile(const std::string& path) {
     const std::string tail = std::string(" (") + sqlite3_errmsg(h) + "). The database has not been changed.";
     switch (code) {
     case SQLITE_FULL: fail(err::DiskFull, lead + "the disk is full" + tail);
-    case SQLITE_IOERR: fail(err::DiskError, lead + "the disk is full or cannot be written" + tail);
+    case SQLITE_IOERR: {
+        const int ext = sqlite3_extended_errcode(h);
+        const bool read = ext == SQLITE_IOERR_READ || ext == SQLITE_IOERR_SHORT_READ;
+        fail(err::DiskError, lead + (read ? "the disk cannot be read" : "the disk is full or cannot be written") + tail);
+    }
     case SQLITE_CANTOPEN:
         fail(err::CannotOpen, lead + "its log files " + file + "-wal and " + file + "-shm cannot be opened or made" + tail);
     case SQLITE_READONLY:
