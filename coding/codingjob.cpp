@@ -78,6 +78,18 @@ JobResult runCodingJob(db::Database& db, CodingReport& report, Counters& counter
         r.outcome = JobOutcome::NoLayout;
         return r;
     }
+    // A layout that reads no records, or one of no type the import knows,
+    // would only replace the last job with an empty one: both are refused
+    // before it is touched. A Null type is no known type.
+    const std::string type = layout->type.isNull() ? std::string() : layout->type.toString();
+    if (type == "D") {
+        r.outcome = JobOutcome::ReadsNoRecords;
+        return r;
+    }
+    if (type != "A" && type != "C" && type != "N") {
+        r.outcome = JobOutcome::IncorrectType;
+        return r;
+    }
 
     std::optional<JobTransaction> job;
     try {
@@ -97,24 +109,13 @@ JobResult runCodingJob(db::Database& db, CodingReport& report, Counters& counter
     if (options.status) importer.setStatusHandler(options.status);
     const auto stopped = [&] { return options.stop && options.stop(); };
     importer.setStopTest(stopped);
-    const std::string type = layout->type.isNull() ? std::string("\x01") : layout->type.toString();
     try {
-        if (type == "A") {
+        if (type == "A")
             importer.doascii(r.mailFile, *layout);
-        } else if (type == "C") {
+        else if (type == "C")
             importer.docomma(r.mailFile, *layout);
-        } else if (type == "N") {
+        else
             importer.donoquote(r.mailFile, *layout);
-        } else if (type != "D") {  // "D" reads no file
-            report.discard();
-            // The new mmwork stays, empty: the layout, not the store, failed.
-            try {
-                job->commit();
-            } catch (const db::DbError&) {
-            }
-            r.outcome = JobOutcome::IncorrectType;
-            return r;
-        }
     } catch (const ReaderFailure& f) {
         // Not one of the records read is kept, nor their lines.
         job.reset();

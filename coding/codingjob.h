@@ -26,7 +26,8 @@ enum class JobOutcome {
     NoMailFile,            // MailFile is empty; nothing changed
     NoLayout,              // no layout row for MailFile; nothing changed
     WorkTableNotReplaced,  // the last job's mmwork could not be dropped; nothing imported
-    IncorrectType,         // the layout's type is none of D, A, C, N; mmwork is new and empty
+    ReadsNoRecords,        // the layout's type is "D", which reads no records; nothing changed
+    IncorrectType,         // the layout's type is none of D, A, C, N (or Null); nothing changed
     ReaderFailed,          // the file could not be read, or a row was refused; mmwork as before, the report discarded
     NotStored,             // the closing commit (or an index build) failed; mmwork as before, the report discarded
     NotPrinted,            // every row stored, but the report (or its summary) did not reach the printer

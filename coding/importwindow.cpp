@@ -234,8 +234,15 @@ void ImportWindow::run() {
                               "imported. Close any program that is using it, then try again. (%1)")
                    .arg(qs(r.detail)));
         return;
+    case JobOutcome::ReadsNoRecords:
+        refused(QStringLiteral("The layout saved for the file %1 is of type \"D\", which reads no records, so nothing "
+                               "has been imported. Save the file's layout again with the layout designer, then try "
+                               "again.")
+                    .arg(qs(r.mailFile)),
+                Icon::Critical);
+        return;
     case JobOutcome::IncorrectType:
-        failed(QString::fromLatin1(msg::IncorrectType));
+        refused(QString::fromLatin1(msg::IncorrectType), Icon::None);
         return;
     case JobOutcome::ReaderFailed:
         readerFailed(*r.failure);
@@ -268,10 +275,16 @@ void ImportWindow::failed(const QString& text, Icon icon) {
     stopRequested_ = true;
 }
 
-void ImportWindow::readerFailed(const ReaderFailure& f) {
-    // mmwork is as it was before the run; a sequence ends here.
+void ImportWindow::refused(const QString& text, Icon icon) {
     const QString flags = endSequence();
     closeDatabase();
+    platform::messages().msgBox(text + flags, Buttons::OkOnly, icon);
+    hide();
+    endProgram(1);
+}
+
+void ImportWindow::readerFailed(const ReaderFailure& f) {
+    // mmwork is as it was before the run; a sequence ends here.
     if (f.kind != ReaderFailure::Kind::Unexpected) {
         QString text;
         switch (f.kind) {
@@ -289,10 +302,9 @@ void ImportWindow::readerFailed(const ReaderFailure& f) {
             break;
         case ReaderFailure::Kind::Unexpected: break;
         }
-        platform::messages().msgBox(text + flags, Buttons::OkOnly, Icon::Critical);
-        hide();
-        endProgram(1);
+        refused(text, Icon::Critical);
     } else {
+        const QString flags = endSequence();
         reportUnexpected(f.number, qs(f.description), flags);
     }
 }

@@ -49,6 +49,9 @@ private:
     bool sequenced() const;
     void run();
     void readerFailed(const ReaderFailure& f);
+    // A run refused with the last job kept: shows `text`, ends a sequence as
+    // endSequence does and ends the program with status 1, sequenced or not.
+    void refused(const QString& text, platform::Icon icon);
     // A run that did not complete: shows `text`; in a sequence, ends it as
     // endSequence does and ends the program with status 1.
     void failed(const QString& text, platform::Icon icon = platform::Icon::None);

@@ -57,7 +57,9 @@ fs::path targetFolder(const QString& entry) {
 QString openRefusal(int error, const std::string& description) {
     const QString why = QString::fromStdString(description);
     if (error == db::err::FileNotFound) return QStringLiteral("Couldn't find Mailsort database - contact supplier");
-    // A file that is there but cannot be read as a database is not missing.
+    // A file that is there but cannot be read as a database is not missing;
+    // a sound one on a disk that is full or cannot be written is not damaged
+    // (a file refusal, told plainly).
     if (error == db::err::NotADatabase)
         return QStringLiteral("The Mailsort database is damaged - contact supplier.") +
                QLatin1String(texts::UnexpectedDescription) + why;

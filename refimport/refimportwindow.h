@@ -31,7 +31,8 @@ std::filesystem::path driveBoxFolder(const QString& entry);
 std::filesystem::path targetFolder(const QString& entry);
 
 // The message for a database that could not be opened: missing, damaged,
-// held by another program or refused for another reason.
+// held by another program, refused as a file (read-only, a full disk, ...)
+// or for another reason.
 QString openRefusal(int error, const std::string& description);
 
 // "Importing MSORTD (1 of 4)........." and the others.

@@ -4,6 +4,7 @@
 
 #include "coding/splitters.h"
 #include "common/db/database.h"
+#include "common/jobtables.h"
 #include "common/testing/parmkeys.h"
 #include "common/testing/scratch.h"
 #include "common/parm/parmrecord.h"
@@ -93,6 +94,21 @@ protected:
         setParm({{parm::key::MailFile, file}});
     }
 
+    // The type of the layout row setLayout wrote, Null included.
+    void setLayoutType(const db::Value& type) {
+        auto db = open();
+        auto rs = db->openTable("data");
+        rs->moveFirst();
+        rs->edit();
+        rs->set("type", type);
+        rs->update();
+    }
+    // Whether mmwork holds a job sorted by the keys as they stand, its bags there.
+    bool jobSorted() {
+        auto db = open();
+        return jobtables::sortState(*db).sorted() && db->openTable(jobtables::Bags)->recordCount() == 1;
+    }
+
     std::string writeFile(const std::string& name, const std::vector<std::string>& lines, const char* eol = "\r\n") {
         std::ofstream out(dir_ / name, std::ios::binary);
         for (const auto& l : lines) out << l << eol;
@@ -104,9 +120,10 @@ protected:
         std::string text(const std::string& f) const { return v.at(f).toString(); }
         const db::Value& operator[](const std::string& f) const { return v.at(f); }
     };
-    // mmwork in storage order.
+    // mmwork in storage order; none when there is no table.
     std::vector<Row> mmwork() {
         auto db = open();
+        if (!db->hasTable("mmwork")) return {};
         auto rs = db->openTable("mmwork");
         std::vector<Row> rows;
         const auto def = db->tableDef("mmwork");

@@ -1,7 +1,9 @@
 // The window: its start and run guard, interactive and sequenced runs, the
 // stop, the hand-over and the messages of a run that cannot go on.
 #include "coding/importwindow.h"
+#include "common/testing/sortedjob.h"
 #include "platform/platform.h"
+#include "platform/testing/filelimit.h"
 #include "platform/testing/readonly.h"
 #include "platform/testing/test_services.h"
 #include "tests/fixture.h"
@@ -145,6 +147,7 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
         std::function<void()> make;
         std::filesystem::path readOnly;  // while the form loads; empty for none
         QString message;
+        std::uint64_t room = 0;  // bytes a file may reach while the form loads; 0 for no limit
     } cases[] = {
         {"a read-only file", [] {}, dir_ / "mailsort.mdb", "The database mailsort.mdb is read-only."},
         {"a read-only folder", [] {}, dir_,
@@ -152,6 +155,11 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
              "': Permission denied."},
         {"two files of one name", [] { std::filesystem::copy_file("mailsort.mdb", "MAILSORT.MDB"); }, {},
          "More than one file here is named Mailsort.mdb (MAILSORT.MDB, mailsort.mdb): keep one of them."},
+        // No room for the log's 32 KB index beside a sound file.
+        {"a disk that cannot take the log", [] {}, {},
+         "The database mailsort.mdb cannot be used: the disk is full or cannot be written (disk I/O error). The "
+         "database has not been changed.",
+         16 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +170,8 @@ TEST_F(Window, ADatabaseFileThatCannotBeUsedIsRefusedByName) {
         {
             std::optional<qv::testkit::ReadOnly> readOnly;
             if (!c.readOnly.empty()) readOnly.emplace(c.readOnly);
+            std::optional<qv::testkit::FileSizeLimit> full;
+            if (c.room) full.emplace(c.room);
             EXPECT_FALSE(form_->Form_Load());
         }
         EXPECT_TRUE(form_->programEnded());
@@ -354,16 +364,61 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndEnds) {
     EXPECT_FALSE(summaryPrinted());
 }
 
-TEST_F(Window, ALayoutOfTypeDReadsNoFileAndSumsUpNothing) {
-    setLayout((dir_ / "not-there.csv").string(), "D", "N", {});
-    start();
-    show();
-    click("cmdImport");
-    EXPECT_EQ(status(), "Import complete");
-    EXPECT_TRUE(mmwork().empty());
-    const QStringList lines = recordingPrinter().texts();
-    EXPECT_TRUE(lines.contains("                        Records Processed:           0"));
-    EXPECT_TRUE(lines.contains("                        Percent Postcoded:          .0"));
+// A layout that reads no records, or of no type the import knows, is refused
+// before anything changes: the sorted earlier job stays with its bags, the
+// program ends with status 1, and a sequence ends with RunAlone "N".
+TEST_F(Window, ALayoutOfTypeDOrOfAnUnknownTypeIsRefusedAndTheEarlierJobKept) {
+    struct Case {
+        const char* what;
+        qv::db::Value type;
+        bool inSequence;
+        Icon icon;
+    };
+    const Case cases[] = {
+        {"type D, alone", qv::db::Value("D"), false, Icon::Critical},
+        {"type D, sequenced", qv::db::Value("D"), true, Icon::Critical},
+        {"type X, alone", qv::db::Value("X"), false, Icon::None},
+        {"type X, sequenced", qv::db::Value("X"), true, Icon::None},
+        {"type Null, alone", qv::db::Value(), false, Icon::None},
+        {"type Null, sequenced", qv::db::Value(), true, Icon::None},
+    };
+    const QString file = QString::fromStdString((dir_ / "cust.csv").string());
+    const QString noRecords = QString("The layout saved for the file %1 is of type \"D\", which reads no records, so "
+                                      "nothing has been imported. Save the file's layout again with the layout "
+                                      "designer, then try again.")
+                                  .arg(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qv::platform::testing::installTestServices();
+        setParm({{key::RunAlone, "N"}});
+        earlierJob(4);
+        qv::testkit::sortTheJobStanding();
+        ASSERT_TRUE(jobSorted());
+        customers(3);
+        setLayoutType(c.type);
+        if (c.inSequence) sequence("Y", "Y");
+        scriptedMessages().answer(Answer::Ok, c.type.isText() && c.type.text() == "D"
+                                                  ? noRecords
+                                                  : QString("Error in definition file - incorrect type"));
+        start();
+        show();
+        if (c.inSequence) waitForEnd();
+        else click("cmdImport");
+        EXPECT_TRUE(form_->programEnded());
+        EXPECT_EQ(form_->exitStatus(), 1);
+        ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+        EXPECT_EQ(scriptedMessages().messages()[0].icon, c.icon);
+        EXPECT_NE(status(), "Import complete");
+        EXPECT_TRUE(recordingLauncher().commands().isEmpty());
+        EXPECT_EQ(parmText(key::RunAlone), "N");
+        const auto rows = mmwork();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].text("name"), "Customer 1");
+        EXPECT_TRUE(jobSorted());
+        EXPECT_TRUE(recordingPrinter().documents().empty());
+        form_.reset();
+    }
+    qv::platform::testing::installTestServices();
 }
 
 TEST_F(Window, OnlySummaryPrintsTheSummaryPageAlone) {

@@ -2,6 +2,7 @@
 // ends, as the window and the benchmark rely on it.
 #include "coding/codingjob.h"
 #include "common/jobtables.h"
+#include "common/testing/sortedjob.h"
 #include "platform/testing/filelimit.h"
 #include "platform/testing/recordingprinter.h"
 #include "tests/fixture.h"
@@ -103,8 +104,8 @@ TEST_F(CodingJob, EachWayARunEnds) {
          JobOutcome::NoLayout, 3, 0, 0},
         {"file missing", [&] { commaLayout((dir_ / "gone.csv").string()); }, -1, JobOutcome::ReaderFailed, 3, 0,
          1},
-        {"bad type", [&] { commaLayout(writeFile("cust.csv", three), "X"); }, -1, JobOutcome::IncorrectType, 0,
-         0, 1},
+        {"bad type", [&] { commaLayout(writeFile("cust.csv", three), "X"); }, -1, JobOutcome::IncorrectType, 3,
+         0, 0},
     };
     // The finished job's three rows are kept by the stop, the refusals and
     // the failure that follow it.
@@ -240,6 +241,37 @@ TEST_F(CodingJob, ANewJobDropsTheLastJobsBags) {
 
     EXPECT_EQ(run().outcome, JobOutcome::Done);
     EXPECT_FALSE(bagsThere());
+}
+
+// A layout that reads no records, or of no type the import knows, is refused
+// before the earlier job is touched: its rows, its bags and the keys they were
+// made by stay, and no report is begun.
+TEST_F(CodingJob, ALayoutOfTypeDOrOfAnUnknownTypeKeepsTheEarlierJob) {
+    struct Case {
+        const char* name;
+        qv::db::Value type;
+        JobOutcome outcome;
+    };
+    const Case cases[] = {
+        {"type D", qv::db::Value("D"), JobOutcome::ReadsNoRecords},
+        {"type X", qv::db::Value("X"), JobOutcome::IncorrectType},
+        {"type Null", qv::db::Value(), JobOutcome::IncorrectType},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = earlierJob();
+        qv::testkit::sortTheJobStanding();
+        ASSERT_TRUE(jobSorted());
+        commaLayout(customers("new.csv", 3));
+        setLayoutType(c.type);
+        const JobResult r = run();
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.mailFile, (dir_ / "new.csv").string());
+        EXPECT_EQ(workNames(), before);
+        EXPECT_TRUE(jobSorted());
+        EXPECT_EQ(counters_.processed, 0);
+        EXPECT_TRUE(printer_.events().empty());
+    }
 }
 
 TEST_F(CodingJob, ReportsProgressAndPrintsTheChosenReport) {

@@ -74,6 +74,29 @@ bool readOnlyFile(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return false;
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
+
+// A failure of the opening statements that is not the file's own: the first
+// read makes the log's 32 KB index (-shm) and opens the log (-wal) beside
+// the file, which a full disk, a disk that cannot be written, or one of them
+// that cannot be opened refuses. The file is sound and has not been written.
+[[noreturn]] void cannotUse(sqlite3* h, int code, const std::string& path) {
+    const std::string file = fs::path(path).filename().string();
+    const std::string lead = "The database " + file + " cannot be used: ";
+    const std::string tail = std::string(" (") + sqlite3_errmsg(h) + "). The database has not been changed.";
+    switch (code) {
+    case SQLITE_FULL: fail(err::DiskFull, lead + "the disk is full" + tail);
+    case SQLITE_IOERR: {
+        const int ext = sqlite3_extended_errcode(h);
+        const bool read = ext == SQLITE_IOERR_READ || ext == SQLITE_IOERR_SHORT_READ;
+        fail(err::DiskError, lead + (read ? "the disk cannot be read" : "the disk is full or cannot be written") + tail);
+    }
+    case SQLITE_CANTOPEN:
+        fail(err::CannotOpen, lead + "its log files " + file + "-wal and " + file + "-shm cannot be opened or made" + tail);
+    case SQLITE_READONLY:
+        fail(err::ReadOnlyDatabase, lead + "its log files " + file + "-wal and " + file + "-shm cannot be written" + tail);
+    default: fail(err::CannotOpen, "Cannot open the database '" + path + "': " + sqlite3_errmsg(h) + ".");
+    }
+}
 }  // namespace
 
 std::unique_ptr<Database> Database::openResolved(const std::string& path, OpenMode mode) {
@@ -99,14 +122,15 @@ std::unique_ptr<Database> Database::openResolved(const std::string& path, OpenMo
     sqlite3_create_collation(h, kKeyTextCollation, SQLITE_UTF8, nullptr, keyTextCollation);
     try {
         // A file that is no database, or whose schema cannot be read, is
-        // refused here with what is wrong with it.
+        // refused here with what is wrong with it; a disk that cannot take
+        // the log beside a sound file is no damage to the file.
         for (const char* sql : {"PRAGMA cache_size=-524288; PRAGMA mmap_size=2147483648; PRAGMA temp_store=MEMORY; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF;",
                                 "SELECT count(*) FROM sqlite_master"}) {
             const int src = sqlite3_exec(h, sql, nullptr, nullptr, nullptr) & 0xFF;
             if (src == SQLITE_CORRUPT || src == SQLITE_NOTADB) damaged(h, sqlite3_errmsg(h));
             if (src == SQLITE_BUSY || src == SQLITE_LOCKED)
                 fail(err::Locked, std::string("The database is busy: ") + sqlite3_errmsg(h) + ".");
-            if (src != SQLITE_OK) fail(err::NotADatabase, std::string("Database operation failed: ") + sqlite3_errmsg(h) + ".");
+            if (src != SQLITE_OK) cannotUse(h, src, path);
         }
     } catch (...) {
         sqlite3_close(h);

@@ -44,6 +44,8 @@ constexpr int Conversion = 3421;
 constexpr int InvalidStatement = 3129;
 constexpr int InvalidArgument = 3001;
 constexpr int WriteFailed = 3027;       // a commit that finally failed
+constexpr int DiskFull = 3026;          // no room on the disk for what the open must write
+constexpr int DiskError = 3043;         // the disk could not be read or written at the open
 }
 
 class DbError : public std::runtime_error {
@@ -59,9 +61,11 @@ private:
 
 // Refusals of a file whose description is the whole message to show: two
 // files of one name, a read-only file, a file or lock file that cannot be
-// opened or made (a folder the program may not write).
+// opened or made (a folder the program may not write), a disk that is full
+// or cannot be written as the file is opened (the file itself sound).
 inline bool isFileRefusal(int number) {
-    return number == err::AmbiguousName || number == err::ReadOnlyDatabase || number == err::CannotOpen;
+    return number == err::AmbiguousName || number == err::ReadOnlyDatabase || number == err::CannotOpen ||
+           number == err::DiskFull || number == err::DiskError;
 }
 
 // True for the two refusals that mean "held by another program".

@@ -7,13 +7,20 @@
 namespace qv::testkit {
 
 void writeSortedJob() {
+    {
+        auto db = db::Database::open("mailsort.mdb");
+        jobtables::dropIfThere(*db, jobtables::Mmwork);
+        db->createTable(jobtables::mmworkDef());
+        auto w = db->openTable(jobtables::Mmwork);
+        w->addNew();
+        w->set("name", "A Customer");
+        w->update();
+    }
+    sortTheJobStanding();
+}
+
+void sortTheJobStanding() {
     auto db = db::Database::open("mailsort.mdb");
-    jobtables::dropIfThere(*db, jobtables::Mmwork);
-    db->createTable(jobtables::mmworkDef());
-    auto w = db->openTable(jobtables::Mmwork);
-    w->addNew();
-    w->set("name", "A Customer");
-    w->update();
     jobtables::makeSort(*db, jobtables::sortKeyValues(parm::ParmRecord(*db)));
     auto b = db->openTable(jobtables::Bags);
     b->addNew();

@@ -7,4 +7,8 @@ namespace qv::testkit {
 
 void writeSortedJob();
 
+// The job in mmwork as it stands made sorted: one bags row, and the keys of
+// parmcode as they stand kept as those it was sorted by.
+void sortTheJobStanding();
+
 }  // namespace qv::testkit

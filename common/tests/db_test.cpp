@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace qv::db;
 namespace fs = std::filesystem;
@@ -142,6 +143,64 @@ TEST_F(DbTest, AnEmptyFileIsRefusedAndLeftAsItIs) {
         }
     }
     EXPECT_EQ(fs::file_size("mailsort.mdb"), 0u);
+}
+
+// A sound database that cannot be used for want of room on the disk, or of
+// the log files SQLite keeps beside it, is refused as that and left as it
+// was, never taken for a damaged one.
+TEST_F(DbTest, ADiskThatCannotTakeTheLogFilesIsNoDamagedDatabase) {
+    {
+        auto db = Database::create("mailsort.mdb");
+        makeCodes(*db);
+        auto rs = db->openTable("codes");
+        for (int i = 0; i < 50; ++i) add(*rs, "C" + std::to_string(i), "g", i);
+    }
+    const auto bytes = [] {
+        std::ifstream in("mailsort.mdb", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::uint64_t room;   // bytes a file may reach; 0: no limit
+        const char* folder;   // made under this name beside the database
+        int number;
+        std::string description;
+    };
+    const Case cases[] = {
+        // The log's 32 KB index (-shm) cannot be made at the first read.
+        {"no room for the log's index", 16 * 1024, nullptr, 3043,
+         "The database mailsort.mdb cannot be used: the disk is full or cannot be written (disk I/O error). The "
+         "database has not been changed."},
+        {"a folder where the log goes", 0, "mailsort.mdb-wal", 3051,
+         "The database mailsort.mdb cannot be used: its log files mailsort.mdb-wal and mailsort.mdb-shm cannot be "
+         "opened or made (unable to open database file). The database has not been changed."},
+    };
+    for (const auto& c : cases) {
+        for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == OpenMode::Shared ? ", shared" : ", exclusive"));
+            const std::string before = bytes();
+            if (c.folder) fs::create_directory(c.folder);
+            int number = 0;
+            std::string description;
+            {
+                std::optional<qv::testkit::FileSizeLimit> full;
+                if (c.room) full.emplace(c.room);
+                try {
+                    Database::open("mailsort.mdb", mode);
+                } catch (const DbError& e) {
+                    number = e.number();
+                    description = e.description();
+                }
+            }
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(description, c.description);
+            EXPECT_TRUE(isFileRefusal(number));
+            EXPECT_EQ(bytes(), before);
+            if (c.folder) fs::remove(c.folder);
+            auto db = Database::open("mailsort.mdb", mode);
+            EXPECT_EQ(db->openTable("codes")->recordCount(), 50);
+        }
+    }
 }
 
 TEST_F(DbTest, ALockFileThatCannotBeMadeGivesItsRealCause) {

@@ -490,6 +490,7 @@ TEST_F(DesignerForm, ADatabaseThatCannotBeUsedEndsTheProgramWithStatusOne) {
         bool damaged;
         fs::path readOnly;  // when the file is accepted; empty for none
         QString message;
+        std::uint64_t room = 0;  // bytes a file may reach once the file is accepted; 0 for no limit
     } cases[] = {
         {"a damaged database", true, {},
          "An unexpected error has occurred.  Please make a note of the following error details and contact "
@@ -499,6 +500,11 @@ TEST_F(DesignerForm, ADatabaseThatCannotBeUsedEndsTheProgramWithStatusOne) {
         {"a read-only folder", false, scratch.dir(),
          "Cannot create the lock file '" + QString::fromStdString((scratch.dir() / "mailsort.mdb.lock").string()) +
              "': Permission denied."},
+        // No room for the log's 32 KB index beside a sound file.
+        {"a disk that cannot take the log", false, {},
+         "The database mailsort.mdb cannot be used: the disk is full or cannot be written (disk I/O error). The "
+         "database has not been changed.",
+         16 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,6 +519,7 @@ TEST_F(DesignerForm, ADatabaseThatCannotBeUsedEndsTheProgramWithStatusOne) {
         scriptedMessages().answer(Answer::No);  // the headings question
         scriptedMessages().answer(Answer::Ok, c.message);
         std::optional<qv::testkit::ReadOnly> readOnly;
+        std::optional<qv::testkit::FileSizeLimit> full;
         // The chooser's OK, with x.csv chosen and the database spoiled just before.
         const auto choose = [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -521,9 +528,11 @@ TEST_F(DesignerForm, ADatabaseThatCannotBeUsedEndsTheProgramWithStatusOne) {
                 }
             }
             if (!c.readOnly.empty()) readOnly.emplace(c.readOnly);
+            if (c.room) full.emplace(c.room);
         };
         EXPECT_EQ(qv::platform::testing::runPressing(runDovanet, QStringLiteral("frmFileSel"), "cmdOK", choose), 1);
         readOnly.reset();
+        full.reset();
         EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
         EXPECT_EQ(scriptedMessages().messages().size(), 2u);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -247,6 +247,30 @@ TEST_F(RefForm, ADatabaseThatCannotBeWrittenIsRefusedPlainly) {
     }
 }
 
+// A sound database on a disk with no room for the log's 32 KB index beside
+// it is refused plainly, never named damaged, and left as it was.
+TEST_F(RefForm, ADiskThatCannotTakeTheLogIsNoDamagedDatabase) {
+    seedOldData();
+    const auto before = allTables();
+    const std::string bytes = readAll(dir_ / "mailsort.mdb");
+    generate(qv::pogen::Form::Comma);
+    auto f = shown(FileForm::Comma);
+    type(*f, "txtDrive", "po");
+    scriptedMessages().answer(qv::platform::Answer::Ok,
+                              "The database mailsort.mdb cannot be used: the disk is full or cannot be written (disk "
+                              "I/O error). The database has not been changed.");
+    {
+        const qv::testkit::FileSizeLimit full(16 * 1024);
+        import(*f);
+    }
+    EXPECT_TRUE(scriptedMessages().failures().empty());
+    EXPECT_EQ(scriptedMessages().texts().size(), 1);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(readAll(dir_ / "mailsort.mdb"), bytes);
+    EXPECT_FALSE(qv::fileExists("mailsort.bak"));
+    EXPECT_EQ(allTables(), before);
+}
+
 TEST_F(RefForm, AFaultyFileIsReportedAndTheOldDataKept) {
     seedOldData();
     const auto before = allTables();
