@@ -22,6 +22,18 @@ QString rtrimmed(const QString& s) {
     return e == s.size() ? s : s.left(e);
 }
 
+// A control character in an address (a CR or LF from a damaged file) prints
+// as a blank, as on LPT1: the printer would break the line there and print
+// the rest over the next line, or start a page of its own.
+QString printable(const QString& s) {
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(s.begin(), s.end(), control)) return s;
+    QString out = s;
+    for (QChar& c : out)
+        if (control(c)) c = u' ';
+    return out;
+}
+
 }  // namespace
 
 // ---- Dot matrix -------------------------------------------------------------
@@ -96,10 +108,10 @@ bool LaserWriter::fail() {
     return false;
 }
 
-bool LaserWriter::pastBottom(int line, double byMm) {
+bool LaserWriter::pastBottom(int line, int page, double byMm) {
     error_ = QStringLiteral("line %1 of a row on page %2 would pass the bottom of what the printer can print")
                  .arg(line)
-                 .arg(printer_.page());
+                 .arg(page);
     if (byMm > 0) error_ += QStringLiteral(" by ") + QString::fromStdString(numberText(std::ceil(byMm * 100) / 100)) +
                             QStringLiteral(" mm");
     error_ += QStringLiteral(", and the printer would begin a page of its own. Change the label configuration, then "
@@ -121,7 +133,7 @@ bool LaserWriter::writeRow(const RowBuffer& row, bool last) {
     // Eight lines a line height apart, or closer where eight would pass the
     // label's bottom edge (12 points on a label 38.1 mm high).
     const double top = printer_.currentY();
-    const double lineHeight = printer_.textHeight(row.line(1));
+    const double lineHeight = printer_.textHeight();
     const double pitch = parm::linePitchMm(keys_.labelHeight, {lineHeight, lineHeight});
     const double bottom = printer_.printableSizeMm().height();
     const int page = printer_.page();
@@ -129,10 +141,10 @@ bool LaserWriter::writeRow(const RowBuffer& row, bool last) {
         const double y = top + (i - 1) * pitch;
         // The sheet check keeps rows inside the printable area; a line past
         // it would have the printer start a page of its own.
-        if (y + lineHeight > bottom + 1e-6) return pastBottom(i, y + lineHeight - bottom);
+        if (y + lineHeight > bottom + 1e-6) return pastBottom(i, page, y + lineHeight - bottom);
         printer_.setCurrentY(y);
-        if (!printer_.print(rtrimmed(row.line(i)))) return fail();
-        if (printer_.page() != page) return pastBottom(i, 0);
+        if (!printer_.print(rtrimmed(printable(row.line(i))))) return fail();
+        if (printer_.page() != page) return pastBottom(i, page, 0);
     }
     // The next row starts LabelHeight + VertGap below this one, however tall its lines.
     if (!last) printer_.setCurrentY(top + keys_.labelHeight + keys_.vertGap);

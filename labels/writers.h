@@ -58,7 +58,7 @@ public:
 
 private:
     bool fail();
-    bool pastBottom(int line, double byMm);
+    bool pastBottom(int line, int page, double byMm);
     platform::Printer& printer_;
     LabelKeys keys_;
     double charWidth_ = 0;

@@ -27,19 +27,24 @@ double closestPitchMm(const LabelFont& f) { return std::min(f.inkMm, f.lineMm); 
 
 std::string mm(double v) { return numberText(wholeTenThousandths(v)); }
 
+// The label height eight lines need, to a ten-thousandth as the keys are.
+double neededMm(const LabelFont& f) { return wholeTenThousandths(f.lineMm + (LabelLines - 1) * closestPitchMm(f)); }
+
+// Eight lines a line apart need no closing up; closer, the label must be as
+// high as the lines closed up as far as they may.
+bool holds(double labelHeight, const LabelFont& f) {
+    return LabelLines * f.lineMm <= labelHeight || wholeTenThousandths(labelHeight) >= neededMm(f);
+}
+
 std::string fontText(const LaserSheet& s) {
     const LabelFont own = s.font(s.fontSize);
-    if (wholeTenThousandths(linePitchMm(s.labelHeight, own)) >= wholeTenThousandths(closestPitchMm(own)))
-        return {};
+    if (holds(s.labelHeight, own)) return {};
     std::string why = "Eight lines of " + std::to_string(s.fontSize) + "-point type need labels at least " +
                       mm(labelHeightNeededMm(own)) + " mm high, and these are " + mm(s.labelHeight) +
                       " mm high: their lines would print over one another.";
     int fits = 0;
     for (const int size : LabelFontSizes) {
-        const LabelFont f = s.font(size);
-        if (size < s.fontSize &&
-            wholeTenThousandths(linePitchMm(s.labelHeight, f)) >= wholeTenThousandths(closestPitchMm(f)))
-            fits = size;
+        if (size < s.fontSize && holds(s.labelHeight, s.font(size))) fits = size;
     }
     if (fits)
         why += " Font size " + std::to_string(fits) + " fits them.";
@@ -56,10 +61,7 @@ double linePitchMm(double labelHeight, const LabelFont& f) {
     return std::max(0.0, (labelHeight - f.lineMm) / (LabelLines - 1));
 }
 
-double labelHeightNeededMm(const LabelFont& f) {
-    const double exact = wholeTenThousandths(f.lineMm + (LabelLines - 1) * closestPitchMm(f));
-    return std::ceil(exact * 10 - 1e-6) / 10;
-}
+double labelHeightNeededMm(const LabelFont& f) { return std::ceil(neededMm(f) * 10 - 1e-6) / 10; }
 
 std::optional<SheetOverrun> sheetOverrun(const LaserSheet& s) {
     if (s.across < 1) return std::nullopt;

@@ -53,7 +53,8 @@ struct LaserSheet {
 };
 
 // Eight lines stand a line apart, or close up to fit the label: the distance
-// from one line's top to the next's.
+// from one line's top to the next's. It goes by the line alone; the ink says
+// only how far the lines may close up (sheetOverrun).
 double linePitchMm(double labelHeight, const LabelFont& font);
 // The lowest label that keeps eight lines of the font apart, to a tenth of a
 // millimetre above: lines may close up until one line's ink would touch the

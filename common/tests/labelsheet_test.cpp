@@ -117,6 +117,16 @@ TEST(LabelSheet, LinesCloseUpOnlyAsFarAsTheirInk) {
     EXPECT_DOUBLE_EQ(labelHeightNeededMm(f), 33);
     EXPECT_DOUBLE_EQ(labelHeightNeededMm({5, 6}), 40);
     EXPECT_DOUBLE_EQ(labelHeightNeededMm({5, 4.01}), 33.1);  // to a tenth above
+    // A label exactly as high as eight lines need holds them; a hair lower does not.
+    LaserSheet s = preset();
+    s.font = [](int) { return LabelFont{5, 4}; };
+    s.labelHeight = 33;
+    EXPECT_FALSE(sheetOverrun(s));
+    s.labelHeight = 32.9999;
+    ASSERT_TRUE(sheetOverrun(s));
+    EXPECT_EQ(sheetOverrun(s)->text, "Eight lines of 10-point type need labels at least 33 mm high, and these are "
+                                     "32.9999 mm high: their lines would print over one another. No smaller font "
+                                     "size fits them: 8-point type needs 33 mm.");
 }
 
 }  // namespace

@@ -340,6 +340,29 @@ TEST_F(ConfigLabsTest, OkMeasuresTheLabelsAcrossTheLabelsPrint) {
     }
 }
 
+// OK measures the lines in the font size chosen in the dialog, not the one
+// stored: labels 30 mm high hold eight lines of 8 points, not of 12.
+TEST_F(ConfigLabsTest, OkMeasuresTheLinesInTheFontSizeChosen) {
+    setParm(key::Printer, "L");
+    setParm(key::FontSize, 8);
+    setParm(key::LabelHeight, "30");
+    auto d = open();
+    click(d.get(), "optFontSize12");
+    scriptedMessages().answer(Answer::Ok,
+                              "Eight lines of 12-point type need labels at least 36.3 mm high, and these are 30 mm "
+                              "high: their lines would print over one another. Font size 8 fits them. Change the "
+                              "label sizes, then click OK again.");
+    press(d.get(), "cmdOK");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(d.get(), "txtLabelHeight"));
+    EXPECT_EQ(parmText(key::FontSize), "8");
+    click(d.get(), "optFontSize8");
+    press(d.get(), "cmdOK");
+    EXPECT_EQ(scriptedMessages().messages().size(), 1u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(parmText(key::FontSize), "8");
+}
+
 TEST_F(ConfigLabsTest, OtherFontSizesComeBackAsTwelve) {
     setParm(key::FontSize, 9);
     auto d = open();

@@ -167,6 +167,27 @@ TEST_F(LaserRun, ALineThatWouldPassThePrintableBottomFailsAndNothingIsPrinted) {
     EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::KillDoc), 1);
 }
 
+// A CR or LF in an address, as a damaged file leaves, prints as a blank: the
+// printer would otherwise break the line there, over the next line of the
+// label or onto a page of its own.
+TEST_F(LaserRun, AControlCharacterInAnAddressPrintsAsABlank) {
+    writeDirectJob(3);
+    {
+        auto db = open();
+        auto w = db->openTable(jobtables::Mmwork);
+        w->moveFirst();
+        w->edit();
+        w->set("address1", "01 Long\rLane\nEnd\x7f");
+        w->update();
+    }
+    ASSERT_EQ(runLaser(request('A', 1, 1)).status, Status::Completed);
+    const auto doc = pages();
+    ASSERT_EQ(doc.size(), 1u);
+    ASSERT_EQ(doc[0].size(), 8u);  // one row of eight lines
+    EXPECT_EQ(doc[0][2].text.indexOf("01 Long Lane End"), 3) << doc[0][2].text.toStdString();
+    EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::NewPage), 0);
+}
+
 TEST_F(LaserRun, TopMarginBelowTwoMillimetres) {
     writeDirectJob(3);
     setParm({{key::TopMarg, "1"}});
