@@ -94,7 +94,7 @@ bool readOnlyFile(const std::string& path) {
         fail(err::CannotOpen, lead + "its log files " + file + "-wal and " + file + "-shm cannot be opened or made" + tail);
     case SQLITE_READONLY:
         fail(err::ReadOnlyDatabase, lead + "its log files " + file + "-wal and " + file + "-shm cannot be written" + tail);
-    default: fail(err::CannotOpen, "Cannot open the database '" + path + "': " + sqlite3_errmsg(h) + ".");
+    default: fail(err::NotADatabase, std::string("Database operation failed: ") + sqlite3_errmsg(h) + ".");
     }
 }
 }  // namespace
