@@ -4,7 +4,6 @@
 #include "common/parm/labelprinting.h"
 #include "common/text/numtext.h"
 #include "console/labelpresets.h"
-#include "console/messagetexts.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/messages.h"
@@ -12,8 +11,6 @@
 #include "platform/printer.h"
 
 #include <QCloseEvent>
-
-#include <cmath>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 #include <tuple>
 
 namespace qv::console {

@@ -4,7 +4,6 @@
 #include "common/forms/refusal.h"
 #include "console/cleanup.h"
 #include "console/linelisting.h"
-#include "console/messagetexts.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/messages.h"

@@ -63,9 +63,7 @@ QString openRefusal(int error, const std::string& description) {
     if (error == db::err::NotADatabase)
         return QStringLiteral("The Mailsort database is damaged - contact supplier.") +
                QLatin1String(texts::UnexpectedDescription) + why;
-    if (db::isFileRefusal(error)) return why;
-    if (db::isHeldElsewhere(error)) return QString::fromLatin1(texts::HeldElsewhere);
-    return QString::fromStdString(texts::unexpectedError(error, description));
+    return QString::fromStdString(start::refusalText(error, description));
 }
 
 std::unique_ptr<RefImportWindow> startProgram(const QString& argument) {

@@ -102,6 +102,13 @@ TEST(RefusalText, OnlyTheUnexpectedErrorTakesTheProgramsWording) {
         {3052, "Cannot write.", "Cannot write."},
         {3051, "Cannot write.", "Cannot write."},
         {3050, "Cannot write.", "Cannot write."},
+        {3026, "Cannot write.", "Cannot write."},  // a full disk at the open
+        {3043, "Cannot write.", "Cannot write."},  // a disk that cannot be read or written there
+        {3049,
+         "An unexpected error has occurred.  Please make a note of the following error details and contact "
+         "Brackwith Mailing Services.  Error number: 3049  Description: Cannot write.",
+         "An unexpected error occured.  Please report the following details to Brackwith Mailing Services:  "
+         "Error number: 3049  Description: Cannot write."},
         {3024,
          "An unexpected error has occurred.  Please make a note of the following error details and contact "
          "Brackwith Mailing Services.  Error number: 3024  Description: Cannot write.",

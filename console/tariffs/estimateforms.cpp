@@ -4,7 +4,6 @@
 #include "common/parm/parmrecord.h"
 #include "common/programstart.h"
 #include "common/text/numtext.h"
-#include "console/messagetexts.h"
 #include "console/tariffs/tariffboxes.h"
 #include "platform/forms.h"
 #include "platform/messages.h"

@@ -4,7 +4,6 @@
 #include "common/programstart.h"
 #include "common/tariff/tariff.h"
 #include "common/text/numtext.h"
-#include "console/messagetexts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/numericbox.h"

@@ -3,7 +3,6 @@
 #include "common/forms/refusal.h"
 #include "common/programstart.h"
 #include "common/tariff/tariff.h"
-#include "console/messagetexts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 

@@ -547,8 +547,8 @@ TEST(TariffFormsRefusal, ADatabaseTheFormCannotUseIsToldAsEveryProgramTellsIt) {
     const Case cases[] = {
         {"held", nullptr, "Another option is currently running, wait until it has finished then try again.",
          qv::platform::Icon::Exclamation},
-        {"standard tariff gone", "poprice", lead, qv::platform::Icon::None},
-        {"Mailsort tariff gone", "Price", lead, qv::platform::Icon::None},
+        {"standard tariff gone", "poprice", lead + "Cannot find the table 'Poprice'.", qv::platform::Icon::None},
+        {"Mailsort tariff gone", "Price", lead + "Cannot find the table 'Price'.", qv::platform::Icon::None},
     };
     for (const Case& c : cases) {
         for (const bool standard : {true, false}) {
@@ -573,7 +573,7 @@ TEST(TariffFormsRefusal, ADatabaseTheFormCannotUseIsToldAsEveryProgramTellsIt) {
             }
             ASSERT_EQ(scriptedMessages().messages().size(), 1u);
             const auto& shown = scriptedMessages().messages()[0];
-            EXPECT_TRUE(shown.text.startsWith(c.message)) << shown.text.toStdString();
+            EXPECT_EQ(shown.text, c.message);
             EXPECT_EQ(shown.icon, c.icon);
         }
     }
