@@ -303,7 +303,7 @@ bool ConfigLabsDialog::sheetFits() {
         !number(txtHorGap_, sheet.horGap) || !number(txtTopMarg_, sheet.topMarg) ||
         !number(txtLabelHeight_, sheet.labelHeight) || !number(txtVertGap_, sheet.vertGap) ||
         !number(txtLabAcross_, across) || !number(txtNumLabels_, rows) || rows != std::floor(rows) ||
-        rows < 1 || rows > 999)
+        rows < 1 || rows > parm::MaxLabelRows)
         return true;
     sheet.across = parm::labelsAcross(across);
     sheet.rows = int(rows);

@@ -100,7 +100,7 @@ constexpr KeyRange kLaserKeys[] = {
     {key::TopMarg, "top margin", "millimetres", 0, 297},
     {key::LeftMarg, "left margin", "millimetres", 0, 210},
     {key::AddOffset, "address offset", "millimetres", 0, 210},
-    {key::LabelsPage, "number of rows per page", nullptr, 1, 999, true},
+    {key::LabelsPage, "number of rows per page", nullptr, 1, parm::MaxLabelRows, true},
 };
 
 // The whole stored value as a number: a stored number, or a text that is
@@ -146,7 +146,7 @@ std::optional<QString> geometryKeysRefusal(const parm::ParmRecord& parm) {
         // placed by the width of the font's characters.
         const db::Value v = parm.value(key::FontSize);
         const auto d = numberOf(v);
-        if (!d || (*d != 8 && *d != 10 && *d != 12))
+        if (!d || std::ranges::none_of(parm::LabelFontSizes, [&](int size) { return *d == size; }))
             return QStringLiteral("The font size is %1, not 8, 10 or 12.").arg(shownValue(v)) + againText();
     }
     return std::nullopt;

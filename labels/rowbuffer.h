@@ -3,6 +3,8 @@
 // that would pass the end of the row is dropped.
 #pragma once
 
+#include "common/parm/labelsheet.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -12,7 +14,7 @@ namespace qv::labels {
 
 class RowBuffer {
 public:
-    static constexpr int Lines = 8;
+    static constexpr int Lines = parm::LabelLines;
 
     // Every line becomes `width` blanks and the row holds nothing.
     void reset(int width);

@@ -30,11 +30,9 @@ std::string mm(double v) { return numberText(wholeTenThousandths(v)); }
 // The label height eight lines need, to a ten-thousandth as the keys are.
 double neededMm(const LabelFont& f) { return wholeTenThousandths(f.lineMm + (LabelLines - 1) * closestPitchMm(f)); }
 
-// Eight lines a line apart need no closing up; closer, the label must be as
-// high as the lines closed up as far as they may.
-bool holds(double labelHeight, const LabelFont& f) {
-    return LabelLines * f.lineMm <= labelHeight || wholeTenThousandths(labelHeight) >= neededMm(f);
-}
+// The label must be as high as the lines closed up as far as they may
+// (eight lines a line apart are never lower than that).
+bool holds(double labelHeight, const LabelFont& f) { return wholeTenThousandths(labelHeight) >= neededMm(f); }
 
 std::string fontText(const LaserSheet& s) {
     const LabelFont own = s.font(s.fontSize);

@@ -14,9 +14,11 @@ namespace qv::parm {
 inline constexpr double SheetWidthMm = 210, SheetHeightMm = 297;
 inline constexpr double PrintableLeftMm = 2, PrintableTopMm = 2;
 
-// The lines a laser label prints in a row, and the label font's sizes.
+// The lines a laser label prints in a row, the label font's sizes, and the
+// most rows a page the labels take.
 inline constexpr int LabelLines = 8;
 inline constexpr int LabelFontSizes[] = {8, 10, 12};
+inline constexpr int MaxLabelRows = 999;
 
 // Where the first row of a page starts, in millimetres down the printable
 // area: TopMarg from the sheet's top edge, or just inside the printable area
