@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 
 #include <memory>
+#include <optional>
 
 namespace qv::labels {
 
@@ -65,6 +66,38 @@ QString keysChanged(const jobtables::SortState& sort) {
     return QStringLiteral("The job's keys have changed since it was sorted: ") +
            qs(jobtables::changesText(sort.changes)) +
            QStringLiteral(". Run Print PO Reports again, then print the labels.");
+}
+
+// The last label the whole job prints. The sortation counts a bag label for
+// each bag of the Letter Post selection, which the walk never splits: a job
+// ending in it ends with its addresses and one bag label after the labels
+// before it. Leaves both tables anywhere.
+double lastLabelOfJob(db::Recordset& work, db::Recordset& bags, const LabelKeys& keys) {
+    bags.moveLast();
+    const double counted = bags.get(bagfield::LabelNumber).toDouble();
+    work.setIndex("Key2");
+    work.seek(">=", db::Value(bags.get(bagfield::Seq).toDouble()));
+    if (work.noMatch() || !isLetterPost(qs(work.get("mscode").toString()))) return counted;
+    double addresses = 0;
+    for (; !work.eof(); work.moveNext()) addresses += 1;
+    bags.movePrevious();
+    const double before = bags.bof() ? 0 : bags.get(bagfield::LabelNumber).toDouble();
+    return before + addresses + (keys.bagLab ? 1 : 0);
+}
+
+// A label or bag range that holds none of the job's labels or bags would
+// print nothing and end as if done: said before any output, with what the
+// job holds, so that the user picks another range.
+std::optional<QString> emptyRangeRefusal(const RunRequest& req, db::Recordset& work, db::Recordset& bags,
+                                         const LabelKeys& keys, double lastBag) {
+    if (req.printType != 'L' && req.printType != 'B') return std::nullopt;
+    const bool labels = req.printType == 'L';
+    const double last = labels ? lastLabelOfJob(work, bags, keys) : lastBag;
+    if (last < 1 || (req.to >= 1 && req.from <= last)) return std::nullopt;
+    const auto n = [](double d) { return QString::fromStdString(numberText(d)); };
+    return QStringLiteral("No %1 of the job lies in the range %2 to %3: the job's %1s run from 1 to %4. Choose "
+                          "another range.")
+        .arg(labels ? QStringLiteral("label") : QStringLiteral("bag"), n(req.from), n(req.to), n(last));
 }
 
 // mmwork's fields, looked up once.
@@ -509,6 +542,12 @@ RunResult runLabels(db::Database& db, const RunRequest& request, const OutputFor
         if (!bagging.values) return refuse(Status::Refused, qs(bagging.refusal));
         if (auto why = geometryKeysRefusal(parm)) return refuse(Status::Refused, *why);
 
+        // The last bags row, in the order written, holds the job's last bag and label.
+        bags->moveLast();
+        const double labelTotal = bags->get(bagfield::LabelNumber).toDouble();
+        const double lastBag = bags->get(bagfield::BagNumber).toDouble();
+        if (auto why = emptyRangeRefusal(request, *work, *bags, keys, lastBag)) return refuse(Status::Refused, *why);
+
         LabelOutput& out = outputFor(keys.laser);
         // Labels off what the printer can print would be lost, and lines
         // closer than their font would print over one another; the earlier
@@ -521,9 +560,7 @@ RunResult runLabels(db::Database& db, const RunRequest& request, const OutputFor
         Walk walk(db, request, out, callbacks, session, keys);
         walk.jobRecords_ = double(work->recordCount());
         walk.bagRows_ = double(bags->recordCount());
-        bags->moveLast();
-        const double labelTotal = bags->get(bagfield::LabelNumber).toDouble();
-        walk.lastBag_ = bags->get(bagfield::BagNumber).toDouble();
+        walk.lastBag_ = lastBag;
         bags->moveFirst();
         work->setIndex("Key2");
         work->moveFirst();

@@ -254,6 +254,33 @@ TEST_F(Dialog, OkPrintsTheRangeAndTheDialogStaysForTheNext) {
     EXPECT_TRUE(scriptedMessages().messages().empty());
 }
 
+// The last job's bag range is the next job's preset: one past this job's 6
+// bags is told, nothing is printed, and the dialog stays for another range.
+TEST_F(Dialog, ARangeWithNothingOfTheJobIsToldAndTheDialogStays) {
+    setParm({{key::Labopt, "B"}, {key::Labfrom, "60"}, {key::Labto, "70"}, {key::TopMarg, "0"}});
+    PrintRangeDialog f;
+    ASSERT_TRUE(f.Form_Load());
+    showAndActivate(f);
+    scriptedMessages().answer(
+        Answer::Ok, QStringLiteral("No bag of the job lies in the range 60 to 70: the job's bags run from 1 to 6. "
+                                   "Choose another range."));
+    runFrom(f);
+    EXPECT_EQ(f.lastResult().status, Status::Refused);
+    EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
+    ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+    EXPECT_EQ(scriptedMessages().messages()[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(port_->lines().isEmpty());
+    EXPECT_EQ(parmText(key::Labfrom), "60");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(platform::child<QPushButton>(&f, "cmdOK")->isEnabled());
+
+    box(f, "txtFrom")->setText("6");
+    runFrom(f);
+    EXPECT_EQ(f.lastResult().status, Status::Completed);
+    EXPECT_EQ(port_->lines().size(), 3 * 9);  // D1, D2 and bag 6
+    EXPECT_EQ(parmText(key::Labfrom), "6");
+}
+
 TEST_F(Dialog, CancelAsksThenReportsTheLastLabelPrinted) {
     setParm({{key::TopMarg, "0"}});
     PrintRangeDialog f;

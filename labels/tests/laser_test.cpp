@@ -221,15 +221,6 @@ TEST_F(LaserRun, EveryPageStartsAtTheTopPosition) {
     for (std::size_t p = 0; p < mixed.size(); ++p) EXPECT_NEAR(mixed[p][0].yMm, 17, 1e-9) << "page " << p + 1;
 }
 
-TEST_F(LaserRun, ARangeThatPlacesNothingPrintsNothingAndStillWritesBack) {
-    writeDirectJob(5);
-    const RunResult r = runLaser(request('L', 40, 50));
-    EXPECT_EQ(r.status, Status::Completed);
-    EXPECT_TRUE(printer().lines().empty());
-    EXPECT_EQ(parmText(key::Labfrom), "40");
-    EXPECT_EQ(parmText(key::Labopt), "L");
-}
-
 TEST_F(LaserRun, NoPrinterIsAFailure) {
     writeDirectJob(5);
     setParm({{key::Labfrom, "3"}, {key::Labto, "9"}, {key::Labopt, "B"}});

@@ -183,12 +183,6 @@ TEST_F(DotRun, LabelRangesAgreeWithTheWholeJobWhateverLabelsArePrinted) {
     }
 }
 
-TEST_F(DotRun, ALabelRangePastTheJobPrintsNothing) {
-    const RunResult r = runDot(request('L', 23, 40));
-    EXPECT_EQ(r.status, Status::Completed);
-    EXPECT_TRUE(port_.lines().isEmpty()) << port_.lines().join("|").toStdString();
-}
-
 TEST_F(DotRun, BagRangesPrintTheirBagsWithTheirBagAndBundleLabels) {
     const auto rows = standardRows();
     struct Case {
@@ -502,7 +496,9 @@ TEST_F(DotRun, BagRangesAmongTheLetterPostBagsPrintItAsTheWholeJobDoes) {
     for (const Case& c : cases) {
         port_ = platform::RecordingPort();
         const RunResult r = runDot(request(c.type, c.from, c.to));
-        EXPECT_EQ(r.status, Status::Completed);
+        // A range with none of the job's 27 labels or 8 bags is refused.
+        EXPECT_EQ(r.status, c.first <= c.last ? Status::Completed : Status::Refused)
+            << c.type << " " << c.from << " to " << c.to;
         QStringList want;
         if (c.first <= c.last) want = all.mid(9 * (c.first - 1), 9 * (c.last - c.first + 1));
         EXPECT_EQ(port_.lines(), want) << c.type << " " << c.from << " to " << c.to;
@@ -511,6 +507,13 @@ TEST_F(DotRun, BagRangesAmongTheLetterPostBagsPrintItAsTheWholeJobDoes) {
         }
         EXPECT_LE(r.labelNumber, whole.labelNumber) << c.type << " " << c.from << " to " << c.to;
     }
+    // The sortation counts labels to 29, a bag label for each Letter Post
+    // bag; the job prints 27.
+    EXPECT_EQ(runDot(request('L', 28, 29)).message,
+              "No label of the job lies in the range 28 to 29: the job's labels run from 1 to 27. Choose another "
+              "range.");
+    EXPECT_EQ(runDot(request('B', 9, 9)).message,
+              "No bag of the job lies in the range 9 to 9: the job's bags run from 1 to 8. Choose another range.");
 
     // A job of Letter Post alone: its one row holds bag 3; the walk's bag is 1.
     a.erase(a.begin(), a.begin() + 10);
@@ -1226,6 +1229,64 @@ TEST_F(Unprintable, LabelsAcrossWithMoreThanANumberIsRefusedOnBothPrinters) {
         EXPECT_EQ(parmText(key::RunLabels), "N") << what;
         EXPECT_EQ(parmText(key::Labfrom), "3") << what;
     }
+}
+
+// A range that holds none of the job's 22 labels or 6 bags (the last job's
+// range is the next one's preset) is refused on both printers before any
+// output, saying what the job holds: the earlier LPT1 stays, no PDF
+// appears, and the range is not stored. One that reaches into the job prints.
+TEST_F(Unprintable, ARangeThatHoldsNoneOfTheJobIsRefusedBeforeAnyOutput) {
+    writeStandardJob();
+    struct Case {
+        char type;
+        double from, to;
+        QString message;  // empty: printed
+    };
+    const QString labels = ": the job's labels run from 1 to 22. Choose another range.";
+    const QString bags = ": the job's bags run from 1 to 6. Choose another range.";
+    const Case cases[] = {
+        {'L', 23, 40, "No label of the job lies in the range 23 to 40" + labels},
+        {'L', 5000, 6000, "No label of the job lies in the range 5000 to 6000" + labels},
+        {'L', 0, 0, "No label of the job lies in the range 0 to 0" + labels},
+        {'B', 7, 7, "No bag of the job lies in the range 7 to 7" + bags},
+        {'B', 60, 70, "No bag of the job lies in the range 60 to 70" + bags},
+        {'B', 0, 0, "No bag of the job lies in the range 0 to 0" + bags},
+        {'L', 22, 40, ""},
+        {'L', 0, 1, ""},
+        {'B', 6, 9, ""},
+        {'A', 5000, 6000, ""},
+    };
+    const std::string earlier = "last run's labels\r\n";
+    ProgramPrinters printers;
+    for (const bool laser : {false, true})
+        for (const Case& c : cases) {
+            const std::string what = std::string(laser ? "laser " : "dot ") + c.type + " " + std::to_string(c.from) +
+                                     " to " + std::to_string(c.to);
+            standardKeys();
+            if (laser) setParm(kFirstLaserPreset);
+            setParm({{key::Labfrom, "3"}, {key::Labto, "9"}, {key::Labopt, "A"}});
+            scratch().writeBytes("LPT1", earlier);
+            const std::vector<std::string> before = scratch().names();
+            const RunResult r = [&] {
+                auto db = open();
+                return printLabels(*db, request(c.type, c.from, c.to), {}, session_);
+            }();
+            if (c.message.isEmpty()) {
+                EXPECT_EQ(r.status, Status::Completed) << what << ": " << r.message.toStdString();
+                EXPECT_NE(scratch().readBytes("LPT1") == earlier, !laser) << what;
+                EXPECT_NE(scratch().names() == before, laser) << what;
+                for (const std::string& name : scratch().names())
+                    if (name.ends_with(".pdf")) fs::remove(dir() / name);
+                continue;
+            }
+            EXPECT_EQ(r.status, Status::Refused) << what;
+            EXPECT_EQ(r.message, c.message) << what;
+            EXPECT_EQ(scratch().readBytes("LPT1"), earlier) << what;
+            EXPECT_EQ(scratch().names(), before) << what;
+            EXPECT_EQ(parmText(key::RunLabels), "N") << what;
+            EXPECT_EQ(parmText(key::Labfrom), "3") << what;
+            EXPECT_EQ(parmText(key::Labopt), "A") << what;
+        }
 }
 
 TEST_F(Unprintable, NullCodesAndBundleNumbersReadAsEmpty) {
