@@ -131,18 +131,25 @@ bool LaserWriter::writeRow(const RowBuffer& row, bool last) {
         pageFresh_ = false;
     }
     // Eight lines a line height apart, or closer where eight would pass the
-    // label's bottom edge (12 points on a label 38.1 mm high).
+    // label's bottom edge (12 points on a label 38.1 mm high), the row
+    // starting lower than the label under a top margin above the printable area.
     const double top = printer_.currentY();
     const double lineHeight = printer_.textHeight();
-    const double pitch = parm::linePitchMm(keys_.labelHeight, {lineHeight, lineHeight});
+    const double room = keys_.labelHeight - parm::laserRowDropMm(keys_.topMarg);
+    const double pitch = parm::linePitchMm(room, {lineHeight, lineHeight});
     const double bottom = printer_.printableSizeMm().height();
     const int page = printer_.page();
     for (int i = 1; i <= RowBuffer::Lines; ++i) {
         const double y = top + (i - 1) * pitch;
-        // The sheet check keeps rows inside the printable area; a line past
-        // it would have the printer start a page of its own.
-        if (y + lineHeight > bottom + 1e-6) return pastBottom(i, page, y + lineHeight - bottom);
-        printer_.setCurrentY(y);
+        // The sheet check keeps rows inside the printable area, by its own
+        // measure from the sheet's top edge; a line past it would have the
+        // printer start a page of its own.
+        const double end = y + lineHeight;
+        if (parm::passesEdge(parm::PrintableTopMm + end, parm::PrintableTopMm + bottom))
+            return pastBottom(i, page, end - bottom);
+        // One that reaches within that measure past the bottom (a printable
+        // area off the tenth) stands on it.
+        printer_.setCurrentY(std::min(y, bottom - lineHeight));
         if (!printer_.print(rtrimmed(printable(row.line(i))))) return fail();
         if (printer_.page() != page) return pastBottom(i, page, 0);
     }

@@ -34,13 +34,13 @@ private:
 };
 
 // Rows in "Courier New" at FontSize. Every line starts at the left edge of
-// the printable area (the row's blanks place the labels); the eight lines of
-// a row stand a line height apart, closer when eight would not fit
-// LabelHeight; each row starts LabelHeight + VertGap below the one before,
-// and the first row of a page at TopMarg - 2 mm (0.1 mm when TopMarg is
-// below 2). Pages begin where the run asks for them only: a line that would
-// pass the printable area's bottom, where the printer would begin one by
-// itself, fails the run.
+// the printable area (the row's blanks place the labels); each row starts
+// LabelHeight + VertGap below the one before, and the first row of a page at
+// TopMarg - 2 mm (0.1 mm when TopMarg is below 2, lower than its labels);
+// the eight lines of a row stand a line height apart, closer when eight
+// would not fit the label below where the row starts. Pages begin where the
+// run asks for them only: a line that would pass the printable area's
+// bottom, where the printer would begin one by itself, fails the run.
 class LaserWriter : public LabelOutput {
 public:
     explicit LaserWriter(platform::Printer& printer) : printer_(printer) {}

@@ -24,6 +24,16 @@ inline constexpr int MaxLabelRows = 999;
 // area: TopMarg from the sheet's top edge, or just inside the printable area
 // when TopMarg lies above it.
 double laserPageTop(double topMarg);
+// How far below its labels' top edge the printer starts a row: nothing for a
+// top margin inside the printable area; from one above it, down to where the
+// first row starts. A row's eight lines have the rest of the label's height.
+double laserRowDropMm(double topMarg);
+
+// Whether something that ends `endMm` from a sheet's edge passes an edge
+// `edgeMm` from it: by more than the sheet's measures are kept to (a
+// ten-thousandth), so that a printable area off the tenth does not refuse
+// what reaches its edge. The one test of the sheet check and the writer.
+bool passesEdge(double endMm, double edgeMm);
 
 // Labels side by side for a "Lab Across" of n: more than 4 print 4 across;
 // 0 when it cannot be printed (below 1, a fraction below 4, no number).
@@ -54,10 +64,11 @@ struct LaserSheet {
     std::function<LabelFont(int points)> font;
 };
 
-// Eight lines stand a line apart, or close up to fit the label: the distance
-// from one line's top to the next's. It goes by the line alone; the ink says
-// only how far the lines may close up (sheetOverrun).
-double linePitchMm(double labelHeight, const LabelFont& font);
+// Eight lines stand a line apart, or close up to fit the room they have in
+// the label (its height below where the row starts): the distance from one
+// line's top to the next's. It goes by the line alone; the ink says only how
+// far the lines may close up (sheetOverrun).
+double linePitchMm(double roomMm, const LabelFont& font);
 // The lowest label that keeps eight lines of the font apart, to a tenth of a
 // millimetre above: lines may close up until one line's ink would touch the
 // next's.
@@ -72,8 +83,10 @@ struct SheetOverrun {
 // Why the labels cannot be printed as laid out, or nothing when they can: a
 // row's labels across past the printable area's right edge, a page's rows
 // (from where the first starts) past its bottom edge, or labels too low for
-// eight lines of their font that do not print over one another. Labels that
-// end exactly on an edge fit.
+// eight lines of their font that do not print over one another below where
+// the printer starts their row (naming the height they need at this top
+// margin, and the top margin that lets them print). Labels that end exactly
+// on an edge fit.
 std::optional<SheetOverrun> sheetOverrun(const LaserSheet& sheet);
 
 }  // namespace qv::parm

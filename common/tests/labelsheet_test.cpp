@@ -83,6 +83,40 @@ TEST(LabelSheet, RefusesWhatThePrinterCannotPrintSayingWhyAndByHowMuch) {
          "Eight lines of 8-point type need labels at least 23.2 mm high, and these are 23.1 mm high: their lines "
          "would print over one another."},
         {"a font unchecked", [](LaserSheet& s) { s.fontSize = 0, s.labelHeight = 5; }, false, false, false, ""},
+        // Above the printable area a row starts 2.1 mm from the sheet's top,
+        // below its labels' top edge: eight lines need their height below that.
+        {"10 points on 30 mm from a top margin of 1", [](LaserSheet& s) { s.topMarg = 1, s.labelHeight = 30; },
+         false, false, true,
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 10-point type below that need labels at least 30.1 mm high; these are "
+         "30 mm high: their last lines would print below the labels. A top margin of 1.1 mm lets them print. Font "
+         "size 8 fits them."},
+        {"10 points on 30.1 mm from a top margin of 1", [](LaserSheet& s) { s.topMarg = 1, s.labelHeight = 30.1; },
+         false, false, false, ""},
+        {"10 points on 30 mm from a top margin of 2", [](LaserSheet& s) { s.topMarg = 2, s.labelHeight = 30; },
+         false, false, false, ""},
+        {"12 points on 35 mm from a top margin of 0.5",
+         [](LaserSheet& s) { s.topMarg = 0.5, s.labelHeight = 35, s.fontSize = 12; }, false, false, true,
+         "With a top margin of 0.5 mm, above what the printer can print, each row starts 1.6 mm below the top edge "
+         "of its labels, and eight lines of 12-point type below that need labels at least 36.4 mm high; these are "
+         "35 mm high: their last lines would print below the labels. A top margin of 1.9 mm lets them print. Font "
+         "size 10 fits them."},
+        {"8 points on 23.5 mm from no top margin",
+         [](LaserSheet& s) { s.topMarg = 0, s.labelHeight = 23.5, s.fontSize = 8; }, false, false, true,
+         "With a top margin of 0 mm, above what the printer can print, each row starts 2.1 mm below the top edge "
+         "of its labels, and eight lines of 8-point type below that need labels at least 25.3 mm high; these are "
+         "23.5 mm high: their last lines would print below the labels. A top margin of 1.8 mm lets them print."},
+        {"12 points on 30 mm from a top margin of 1",
+         [](LaserSheet& s) { s.topMarg = 1, s.labelHeight = 30, s.fontSize = 12; }, false, false, true,
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 12-point type below that need labels at least 35.9 mm high; these are "
+         "30 mm high: their last lines would print below the labels. Font size 8 fits them."},
+        {"12 points on 20 mm from a top margin of 1",
+         [](LaserSheet& s) { s.topMarg = 1, s.labelHeight = 20, s.fontSize = 12; }, false, false, true,
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 12-point type below that need labels at least 35.9 mm high; these are "
+         "20 mm high: their last lines would print below the labels. No smaller font size fits them: 8-point type "
+         "needs 24.3 mm."},
         {"off the printable area and too low",
          [](LaserSheet& s) { s.leftMarg = 200, s.fontSize = 12, s.labelHeight = 30; }, true, false, true,
          "The labels across run 187.5 mm past the right edge of what the printer can print: a row's 3 labels end "

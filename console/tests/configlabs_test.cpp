@@ -363,6 +363,37 @@ TEST_F(ConfigLabsTest, OkMeasuresTheLinesInTheFontSizeChosen) {
     EXPECT_EQ(parmText(key::FontSize), "8");
 }
 
+// Above the printable area the printer starts each row 2.1 mm from the
+// sheet's top, 1.1 mm below labels from 1 mm: OK refuses labels whose eight
+// lines do not fit below that, as the label program would, and stores them
+// from a top margin of 2 mm.
+TEST_F(ConfigLabsTest, OkRefusesLabelsTooLowForTheirLinesBelowATopMarginAboveThePrintableArea) {
+    setParm(key::Printer, "L");
+    setParm(key::FontSize, 8);
+    setParm(key::LabelHeight, "24.2");
+    setParm(key::TopMarg, "19");
+    setParm(key::LabelsPage, "7");
+    auto d = open();
+    type(d.get(), "txtTopMarg", "1");
+    scriptedMessages().answer(
+        Answer::Ok,
+        "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge of "
+        "its labels, and eight lines of 8-point type below that need labels at least 25.3 mm high; these are 24.2 "
+        "mm high: their last lines would print below the labels. A top margin of 2 mm lets them print. Change the "
+        "label sizes, then click OK again.");
+    press(d.get(), "cmdOK");
+    ASSERT_EQ(scriptedMessages().messages().size(), 1u);
+    EXPECT_EQ(scriptedMessages().messages()[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(d.get(), "txtLabelHeight"));
+    EXPECT_EQ(parmText(key::TopMarg), "19");
+    type(d.get(), "txtTopMarg", "2");
+    press(d.get(), "cmdOK");
+    EXPECT_EQ(scriptedMessages().messages().size(), 1u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(parmText(key::TopMarg), "2");
+}
+
 TEST_F(ConfigLabsTest, OtherFontSizesComeBackAsTwelve) {
     setParm(key::FontSize, 9);
     auto d = open();

@@ -36,14 +36,16 @@ struct Sheet {
 };
 // The two laser presets of the label configuration, two sheets whose labels
 // reach the right and bottom edges of what the printer can print (2 mm in
-// from the A4 sheet's) exactly, and eight rows as low as 12 points allow
-// ending 0.9 mm above that bottom edge.
+// from the A4 sheet's) exactly, eight rows as low as 12 points allow
+// ending 0.9 mm above that bottom edge, and labels whose rows the printer
+// starts 1.1 mm below their top, as low as 12 points allow below that.
 const Sheet kSheets[] = {
     {"63.5 x 38.1, 3 across", 38.1, 63.5, 0, 2.5, 19, 8, 2, 3, 7},
     {"99.1 x 38.1, 2 across", 38.1, 99.1, 0, 2.5, 19, 4, 2, 2, 7},
     {"66.7 x 38.1, 3 across to the right edge", 38.1, 66.7, 0, 0, 19, 7.9, 2, 3, 7},
     {"63.5 x 40.9, 7 down to the bottom edge", 40.9, 63.5, 0.1, 2.5, 8.1, 8, 2, 3, 7},
     {"68 x 36.5, 8 down", 36.5, 68, 0, 0, 2.1, 2, 2, 3, 8},
+    {"63.5 x 37.4 from a top margin of 1, above the printable area", 37.4, 63.5, 0, 2.5, 1, 8, 2, 3, 7},
 };
 
 // From one line's top to the next's, the ink of Courier New's accented

@@ -167,6 +167,42 @@ TEST_F(LaserRun, ALineThatWouldPassThePrintableBottomFailsAndNothingIsPrinted) {
     EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::KillDoc), 1);
 }
 
+// The sheet check and the writer's guard at the printable bottom measure
+// alike: seven rows of labels ending exactly on the bottom of a printable
+// area off the tenth of a millimetre (a system printer's) print whole, and
+// a bottom a ten-thousandth short is refused before anything is printed.
+TEST_F(LaserRun, RowsEndingOnAPrintableBottomOffTheTenthPrintWhole) {
+    struct Case {
+        double printableHeightMm;
+        QString refusal;  // empty: printed
+    };
+    const Case cases[] = {
+        {293, ""},
+        {292.99996, ""},
+        {292.9999,
+         "The labels down run 0.0001 mm past the bottom edge of what the printer can print: a page's 7 rows end "
+         "295 mm from the sheet's top edge, and the printer prints no further than 294.9999 mm from it. Change the "
+         "label configuration, then print the labels again."},
+    };
+    writeDirectJob(21);
+    setParm({{key::TopMarg, "28.3"}});  // 28.3 + 7 x 38.1 = 295
+    for (const Case& c : cases) {
+        printer().clear();
+        printer().setPageSizeMm({206, c.printableHeightMm});
+        const RunResult r = runLaser(request('A', 1, 1));
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(r.status, Status::Refused) << c.printableHeightMm;
+            EXPECT_EQ(r.message, c.refusal) << c.printableHeightMm;
+            EXPECT_TRUE(printer().lines().empty()) << c.printableHeightMm;
+            continue;
+        }
+        EXPECT_EQ(r.status, Status::Completed) << c.printableHeightMm << ": " << r.message.toStdString();
+        ASSERT_EQ(printer().documents().size(), 1u) << c.printableHeightMm;
+        ASSERT_EQ(printer().documents()[0].size(), 1u) << c.printableHeightMm;
+        EXPECT_EQ(printer().documents()[0][0].size(), 7u * 8) << c.printableHeightMm;
+    }
+}
+
 // A CR or LF in an address, as a damaged file leaves, prints as a blank: the
 // printer would otherwise break the line there, over the next line of the
 // label or onto a page of its own.
@@ -188,13 +224,19 @@ TEST_F(LaserRun, AControlCharacterInAnAddressPrintsAsABlank) {
     EXPECT_EQ(printer().count(platform::RecordingPrinter::EventKind::NewPage), 0);
 }
 
+// Above the printable area the row starts 2.1 mm from the sheet's top, 1.1
+// mm below labels from 1 mm: its eight lines close up to end on the label's
+// bottom edge, not 1.1 mm below it.
 TEST_F(LaserRun, TopMarginBelowTwoMillimetres) {
     writeDirectJob(3);
     setParm({{key::TopMarg, "1"}});
     runLaser(request('A', 1, 1));
     const auto doc = pages();
     ASSERT_FALSE(doc.empty());
+    ASSERT_EQ(doc[0].size(), 8u);
     EXPECT_NEAR(doc[0][0].yMm, 0.1, 1e-9);
+    const double lineMm = 12 * 2320.0 / 2048 * 25.4 / 72;
+    EXPECT_NEAR(doc[0][7].yMm + lineMm, 1 + 38.1 - 2, 1e-6);
 }
 
 TEST_F(LaserRun, EveryPageStartsAtTheTopPosition) {

@@ -1095,12 +1095,49 @@ TEST_F(Unprintable, LaserLabelsOffThePrintableAreaOrTooLowForTheirFontAreRefused
         // fall in its bottom 2 mm, where the printer cannot print.
         {"8 rows of 36.7 mm from a top margin of 0.5",
          {{key::LabelWidth, "68"}, {key::HorGap, "0"}, {key::LeftMarg, "2"}, {key::LabelHeight, "36.7"},
-          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 12}},
+          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 10}},
          "The labels down run 0.7 mm past the bottom edge of what the printer can print: a page's 8 rows end "
          "295.7 mm from the sheet's top edge, and the printer prints no further than 295 mm from it. " + again},
         {"8 rows of 36.5 mm from a top margin of 0.5",
          {{key::LabelWidth, "68"}, {key::HorGap, "0"}, {key::LeftMarg, "2"}, {key::LabelHeight, "36.5"},
-          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 12}},
+          {key::TopMarg, "0.5"}, {key::LabelsPage, "8"}, {key::FontSize, 10}},
+         ""},
+        // Above the printable area the printer starts each row 2.1 mm from
+        // the sheet's top, lower than its labels: eight lines need the
+        // label's height below that.
+        {"labels as high as 10 points need, from a top margin of 1",
+         {{key::LabelHeight, "30.3"}, {key::LabelWidth, "66"}, {key::LabAcross, "2"}, {key::LabelsPage, "6"},
+          {key::TopMarg, "1"}, {key::VertGap, "4.9"}, {key::FontSize, 10}},
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 10-point type below that need labels at least 31.4 mm high; these are "
+         "30.3 mm high: their last lines would print below the labels. A top margin of 2 mm lets them print. Font "
+         "size 8 fits them. " + again},
+        {"the same from a top margin of 0",
+         {{key::LabelHeight, "30.3"}, {key::LabelWidth, "66"}, {key::LabAcross, "2"}, {key::LabelsPage, "6"},
+          {key::TopMarg, "0"}, {key::VertGap, "4.9"}, {key::FontSize, 10}},
+         "With a top margin of 0 mm, above what the printer can print, each row starts 2.1 mm below the top edge "
+         "of its labels, and eight lines of 10-point type below that need labels at least 32.4 mm high; these are "
+         "30.3 mm high: their last lines would print below the labels. A top margin of 2 mm lets them print. Font "
+         "size 8 fits them. " + again},
+        {"the same from a top margin of 2",
+         {{key::LabelHeight, "30.3"}, {key::LabelWidth, "66"}, {key::LabAcross, "2"}, {key::LabelsPage, "6"},
+          {key::TopMarg, "2"}, {key::VertGap, "4.9"}, {key::FontSize, 10}},
+         ""},
+        {"labels too low for 10 points from a top margin of 1",
+         {{key::LabelHeight, "29"}, {key::LabelWidth, "66"}, {key::LabAcross, "2"}, {key::LabelsPage, "6"},
+          {key::TopMarg, "1"}, {key::VertGap, "4.9"}, {key::FontSize, 10}},
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 10-point type below that need labels at least 31.4 mm high; these are "
+         "29 mm high: their last lines would print below the labels. Font size 8 fits them. " + again},
+        {"labels of 24.2 mm at 8 points from a top margin of 1",
+         {{key::LabelHeight, "24.2"}, {key::LabelsPage, "6"}, {key::TopMarg, "1"}, {key::FontSize, 8}},
+         "With a top margin of 1 mm, above what the printer can print, each row starts 1.1 mm below the top edge "
+         "of its labels, and eight lines of 8-point type below that need labels at least 25.2 mm high; these are "
+         "24.2 mm high: their last lines would print below the labels. A top margin of 2 mm lets them print. " +
+             again},
+        {"labels of 10 points with room from a top margin of 1",
+         {{key::LabelHeight, "31.4"}, {key::LabelWidth, "66"}, {key::LabAcross, "2"}, {key::LabelsPage, "6"},
+          {key::TopMarg, "1"}, {key::VertGap, "4.9"}, {key::FontSize, 10}},
          ""},
         {"8 rows a page",
          {{key::LabelsPage, "8"}},
