@@ -1,38 +1,34 @@
 #include "labels/addresslabel.h"
 
+#include "common/text/chars.h"
 #include "common/text/numtext.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qv::labels {
 
-QString rset(const QString& s, int n) {
-    if (s.size() >= n) return s.left(n);
-    return QString(n - s.size(), u' ') + s;
+namespace {
+
+// Blanks removed at both ends (blanks only, as the old Trim$).
+std::string_view trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-QString lset(const QString& s, int n) {
-    if (s.size() >= n) return s.left(n);
-    return s + QString(n - s.size(), u' ');
-}
+}  // namespace
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ') ++b;
-    while (e > b && s[e - 1] == u' ') --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
-QString firstLine(const AddressRecord& r, const LabelKeys& keys, double bagNumber, double& refCounter) {
-    QString first;
-    if (keys.mailsort) first = r.rgcode != 99 ? rset(r.mscode, 5) : QStringLiteral("None");
-    if (keys.bagNum2) first += u' ' + rset(QString::fromStdString(numberStr(bagNumber)), 6);
+std::string firstLine(const AddressRecord& r, const LabelKeys& keys, double bagNumber, double& refCounter) {
+    std::string first;
+    if (keys.mailsort) first = r.rgcode != 99 ? padLeft(r.mscode, 5) : std::string("None");
+    if (keys.bagNum2) first += ' ' + padLeft(numberStr(bagNumber), 6);
     if (keys.ref) {
-        if (!r.ref.isEmpty()) {
-            first += u' ' + r.ref;
+        if (!r.ref.empty()) {
+            first += ' ' + r.ref;
         } else {
             refCounter += 1;
-            first += u' ' + QString::fromStdString(numberStr(refCounter));
+            first += ' ' + numberStr(refCounter);
         }
     }
     return first;
@@ -40,28 +36,31 @@ QString firstLine(const AddressRecord& r, const LabelKeys& keys, double bagNumbe
 
 void printLabel(RowBuffer& row, const AddressRecord& r, const LabelKeys& keys, int width, int column,
                 double bagNumber, double& refCounter) {
-    QString first = firstLine(r, keys, bagNumber, refCounter);
+    std::string first = firstLine(r, keys, bagNumber, refCounter);
     if (width <= 0) {
-        row.place(1, column, QString());
+        row.place(1, column, {});
         return;
     }
     // The first line ends one character before the label's right edge; one
-    // as long as the label or longer keeps its start.
-    if (first.size() >= width) first.truncate(width - 1);
-    QString field(std::min(width, 200), u' ');
-    const qsizetype start = width - first.size() - 1;  // 0-based
-    for (qsizetype i = 0; i < first.size() && start + i < field.size(); ++i) field[start + i] = first[i];
-    row.place(1, column, QStringView(field).left(width));
+    // as long as the label or longer keeps its start. Its field is at most
+    // 200 characters.
+    const auto w = std::size_t(width);
+    std::size_t n = isAscii(first) ? first.size() : charLength(first);
+    if (n >= w) {
+        first = left(first, w - 1);
+        n = w - 1;
+    }
+    row.place(1, column, padRight(std::string(w - n - 1, ' ') + first, std::min(w, std::size_t(200))));
 
     int line = 2;
-    for (const QString* f : {&r.name, &r.address1, &r.address2, &r.address3, &r.town, &r.county}) {
-        const QString t = trimBlanks(*f);
-        if (t.isEmpty()) continue;
-        row.place(line, column, QStringView(t).left(width));
+    for (const std::string* f : {&r.name, &r.address1, &r.address2, &r.address3, &r.town, &r.county}) {
+        const std::string_view t = trimmed(*f);
+        if (t.empty()) continue;
+        row.place(line, column, t, width);
         ++line;
     }
-    const QString pc = trimBlanks(r.postcode);
-    if (!pc.isEmpty()) row.place(line, column, QStringView(pc).left(width));
+    const std::string_view pc = trimmed(r.postcode);
+    if (!pc.empty()) row.place(line, column, pc, width);
 }
 
 }  // namespace qv::labels

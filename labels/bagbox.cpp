@@ -1,84 +1,84 @@
 #include "labels/bagbox.h"
 
+#include "common/text/chars.h"
 #include "common/text/numtext.h"
-#include "labels/addresslabel.h"
 
 namespace qv::labels {
 
 namespace {
 
-QString digits(double n) { return QString::fromStdString(numberText(n)); }
+std::string digits(double n) { return numberText(n); }
 
-bool hasText(QStringView s) {
-    for (QChar c : s)
-        if (c != u' ') return true;
-    return false;
+// At least n characters: blanks added on the right, a longer text kept whole.
+std::string atLeast(std::string s, std::size_t n) {
+    const std::size_t len = charLength(s);
+    if (len < n) s.append(n - len, ' ');
+    return s;
 }
 
 }  // namespace
 
-bool isLetterPost(const QString& mscode) { return leadingNumber(mscode.toStdString()) == 1; }
+bool isLetterPost(std::string_view mscode) { return leadingNumber(mscode) == 1; }
 
-QString formatName(const QString& code) {
-    if (code == QLatin1String("LE")) return QStringLiteral("Letter");
-    if (code == QLatin1String("LL")) return QStringLiteral("Large Letter");
-    if (code == QLatin1String("A3")) return QStringLiteral("A3 Packet");
-    if (code == QLatin1String("PK")) return QStringLiteral("Packet");
-    return QString();
+std::string formatName(std::string_view code) {
+    if (code == "LE") return "Letter";
+    if (code == "LL") return "Large Letter";
+    if (code == "A3") return "A3 Packet";
+    if (code == "PK") return "Packet";
+    return {};
 }
 
-std::array<QString, 2> BagBox::splitDescription(const QString& mscode, const QString& description) {
-    if (isLetterPost(mscode)) return {lset(QStringLiteral("Letter Post"), 25), QString(25, u' ')};
-    return {lset(description.left(25), 25), lset(description.mid(25, 25), 25)};
+std::array<std::string, 2> BagBox::splitDescription(std::string_view mscode, std::string_view description) {
+    if (isLetterPost(mscode)) return {padRight("Letter Post", 25), std::string(25, ' ')};
+    return {padRight(left(description, 25), 25), padRight(mid(description, 26, 25), 25)};
 }
 
-std::array<QString, 8> BagBox::build(const BoxFacts& f, const LabelKeys& keys) {
+std::array<std::string, 8> BagBox::build(const BoxFacts& f, const LabelKeys& keys) {
     const bool bundle = f.kind == BoxKind::Bundle;
-    const QString code = rset(f.mscode, 5);
-    const QString bagText = rset(digits(f.bagNumber), 6);
-    const QString bundleText = rset(digits(f.bundleNumber), 6);
-    const QString items = rset(digits(bundle ? f.bundleItems : f.bagItems), 6);
+    const std::string code = padLeft(f.mscode, 5);
+    const std::string bagText = padLeft(digits(f.bagNumber), 6);
+    const std::string bundleText = padLeft(digits(f.bundleNumber), 6);
+    const std::string items = padLeft(digits(bundle ? f.bundleItems : f.bagItems), 6);
 
-    const QString top(36, u'*');
-    const QString rule = u'*' + QString(34, u'-') + u'*';
-    const QString open = QStringLiteral("*   (") + keys.service;
+    const std::string top(36, '*');
+    const std::string rule = '*' + std::string(34, '-') + '*';
+    const std::string open = "*   (" + keys.service;
 
-    QString service;
+    std::string service;
     const bool letterPost = isLetterPost(f.mscode);
     if (letterPost) {
-        if (keys.itemCnt) service = open + QStringLiteral(") None        Items: ") + items + QStringLiteral(" *");
-        else service = (open + QStringLiteral(") None")).leftJustified(35) + u'*';
+        if (keys.itemCnt) service = open + ") None        Items: " + items + " *";
+        else service = atLeast(open + ") None", 35) + '*';
     } else {
         const bool shown = (keys.itemCnt && !bundle) || (keys.itemCnt2 && bundle);
-        if (shown) service = open + QStringLiteral(") ") + code + QStringLiteral("       Items: ") + items + QStringLiteral(" *");
-        else service = open + QStringLiteral(") ") + code + QStringLiteral("                     *");
+        if (shown) service = open + ") " + code + "       Items: " + items + " *";
+        else service = open + ") " + code + "                     *";
     }
 
     const bool deferred = keys.deferDel && !bundle;
-    QString defer;
-    if (deferred) defer = QStringLiteral("* Defer Until: ") + keys.deferDate + QStringLiteral("            *");
+    std::string defer;
+    if (deferred) defer = "* Defer Until: " + keys.deferDate + "            *";
 
     const auto desc = splitDescription(f.mscode, f.description);
-    const QString framed1 = QStringLiteral("* ") + desc[0] + QStringLiteral("        *");
-    const QString framed2 = QStringLiteral("* ") + desc[1] + QStringLiteral("        *");
-    const QString mailFormat =
-        QStringLiteral("* Mail Format: ") + lset(formatName(keys.format), 12) + QStringLiteral("        *");
-    if (!keys.extraTextNull) extra_ = QStringLiteral("* ") + lset(keys.extraText, 25) + QStringLiteral("        *");
+    const std::string framed1 = "* " + desc[0] + "        *";
+    const std::string framed2 = "* " + desc[1] + "        *";
+    const std::string mailFormat = "* Mail Format: " + padRight(formatName(keys.format), 12) + "        *";
+    if (!keys.extraTextNull) extra_ = "* " + padRight(keys.extraText, 25) + "        *";
 
     if (bundle) {
-        residue_ = keys.bundleNum ? QStringLiteral("* Residue Bundle        No: ") + bundleText + QStringLiteral(" *")
-                                  : QStringLiteral("* Residue Bundle                   *");
+        residue_ = keys.bundleNum ? "* Residue Bundle        No: " + bundleText + " *"
+                                  : std::string("* Residue Bundle                   *");
     } else if (keys.bagNum) {
-        direct_ = QStringLiteral("* Direct Selection Bag  No: ") + bagText + QStringLiteral(" *");
-        residue_ = QStringLiteral("* Residue Selection Bag No: ") + bagText + QStringLiteral(" *");
-        letterPost_ = QStringLiteral("* Letter Post           No: ") + bagText + QStringLiteral(" *");
+        direct_ = "* Direct Selection Bag  No: " + bagText + " *";
+        residue_ = "* Residue Selection Bag No: " + bagText + " *";
+        letterPost_ = "* Letter Post           No: " + bagText + " *";
     } else {
-        direct_ = QStringLiteral("* Direct Selection Bag             *");
-        residue_ = QStringLiteral("* Residue Selection Bag            *");
-        letterPost_ = QStringLiteral("* Letter Post                      *");
+        direct_ = "* Direct Selection Bag             *";
+        residue_ = "* Residue Selection Bag            *";
+        letterPost_ = "* Letter Post                      *";
     }
 
-    std::array<QString, 8> lines;
+    std::array<std::string, 8> lines;
     lines[0] = top;
     lines[1] = letterPost ? letterPost_ : isResidue(f.rscode, f.sflag) ? residue_ : direct_;
     if (deferred) {
@@ -97,7 +97,7 @@ std::array<QString, 8> BagBox::build(const BoxFacts& f, const LabelKeys& keys) {
     // The job parameters store an empty text for an empty box: like a Null
     // one, or one whose first five characters are blanks, it is no extra
     // text, and a deferred bag keeps its mail format line.
-    const bool hasExtra = !keys.extraTextNull && hasText(QStringView(keys.extraText).left(5));
+    const bool hasExtra = !keys.extraTextNull && left(keys.extraText, 5).find_first_not_of(' ') != std::string::npos;
     if (hasExtra) lines[7] = extra_;
     else if (deferred) lines[7] = mailFormat;
     return lines;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace qv::labels {
 
@@ -22,10 +23,11 @@ struct LabelKeys {
     double labelsPage = 0;
     bool addressLab = false, bagLab = false, bundleLab = false;
     double weight = 0, bagMax = 0, bundleMax = 0;
-    QString service, format;
+    // The texts the bag and bundle labels show, UTF-8.
+    std::string service, format;
     bool itemCnt = false, itemCnt2 = false, bagNum = false, bundleNum = false, deferDel = false;
-    QString deferDate;        // Null reads as ""
-    QString extraText;
+    std::string deferDate;    // Null reads as ""
+    std::string extraText;
     bool extraTextNull = true;
     bool mailsort = false, bagNum2 = false, ref = false;
 

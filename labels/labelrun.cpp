@@ -4,9 +4,11 @@
 #include "common/parm/bagvalues.h"
 #include "common/parm/parmrecord.h"
 #include "common/suitetexts.h"
+#include "common/text/chars.h"
 #include "common/text/numtext.h"
 #include "labels/addresslabel.h"
 #include "labels/bagbox.h"
+#include "platform/lptport.h"
 #include "platform/strings.h"
 
 #include <memory>
@@ -77,7 +79,7 @@ double lastLabelOfJob(db::Recordset& work, db::Recordset& bags, const LabelKeys&
     const double counted = bags.get(bagfield::LabelNumber).toDouble();
     work.setIndex("Key2");
     work.seek(">=", db::Value(bags.get(bagfield::Seq).toDouble()));
-    if (work.noMatch() || !isLetterPost(qs(work.get("mscode").toString()))) return counted;
+    if (work.noMatch() || !isLetterPost(work.get("mscode").toString())) return counted;
     double addresses = 0;
     for (; !work.eof(); work.moveNext()) addresses += 1;
     bags.movePrevious();
@@ -120,13 +122,15 @@ public:
 
 private:
     struct Codes {
-        QString mscode, rscode, sflag;
+        std::string mscode, rscode, sflag;
     };
     Codes codesAt(db::Recordset& work) const {
-        return {qs(work.get(f_->mscode).toString()), qs(work.get(f_->rscode).toString()),
-                qs(work.get(f_->sflag).toString())};
+        return {work.get(f_->mscode).toString(), work.get(f_->rscode).toString(), work.get(f_->sflag).toString()};
     }
-    AddressRecord addressAt(db::Recordset& work, const QString& mscode) const;
+    AddressRecord addressAt(db::Recordset& work, const std::string& mscode) const;
+    // A text as the output prints it: on LPT1, what its code page makes of
+    // it, so that a label's characters are counted as printed.
+    std::string printed(std::string text) const;
     void start(db::Recordset& work, db::Recordset& bags);
     // mmwork on the first address of the bags row's selection; false when there is none.
     bool seekSelection(db::Recordset& work, db::Recordset& bags);
@@ -139,7 +143,7 @@ private:
     void pageCheck();
     void bagbundle(BoxKind kind);
     void placeAddress(db::Recordset& work, const Codes& codes);
-    QString description(const QString& code);
+    std::string description(const std::string& code);
     void progress();
 
     db::Database& db_;
@@ -151,7 +155,7 @@ private:
     const bool laser_;
     std::unique_ptr<WorkFields> f_;
     std::unique_ptr<db::Recordset> label_;
-    QString lastCode_, lastDescription_;
+    std::string lastCode_, lastDescription_;
     bool lookedUp_ = false;
 
     Geometry g_;
@@ -175,16 +179,21 @@ private:
 };
 
 // `mscode` is the record's code as the walk already read it.
-AddressRecord Walk::addressAt(db::Recordset& work, const QString& mscode) const {
+std::string Walk::printed(std::string text) const {
+    if (laser_ || isAscii(text)) return text;
+    return platform::lptText(qs(text)).toStdString();
+}
+
+AddressRecord Walk::addressAt(db::Recordset& work, const std::string& mscode) const {
     AddressRecord r;
-    r.name = qs(work.get(f_->name).toString());
-    r.address1 = qs(work.get(f_->address1).toString());
-    r.address2 = qs(work.get(f_->address2).toString());
-    r.address3 = qs(work.get(f_->address3).toString());
-    r.town = qs(work.get(f_->town).toString());
-    r.county = qs(work.get(f_->county).toString());
-    r.postcode = qs(work.get(f_->postcode).toString());
-    r.ref = qs(work.get(f_->ref).toString());
+    r.name = printed(work.get(f_->name).toString());
+    r.address1 = printed(work.get(f_->address1).toString());
+    r.address2 = printed(work.get(f_->address2).toString());
+    r.address3 = printed(work.get(f_->address3).toString());
+    r.town = printed(work.get(f_->town).toString());
+    r.county = printed(work.get(f_->county).toString());
+    r.postcode = printed(work.get(f_->postcode).toString());
+    r.ref = printed(work.get(f_->ref).toString());
     r.mscode = mscode;
     r.rgcode = work.get(f_->rgcode).toDouble();
     return r;
@@ -224,7 +233,7 @@ void Walk::start(db::Recordset& work, db::Recordset& bags) {
         // a selection earlier, so the Letter Post labels are numbered and
         // show their bag as in the whole job.
         if (found && req_.printType == 'B' && seekSelection(work, bags) &&
-            isLetterPost(qs(work.get(f_->mscode).toString()))) {
+            isLetterPost(work.get(f_->mscode).toString())) {
             bags.movePrevious();
             found = !bags.bof();
             if (!found) work.moveFirst();
@@ -255,15 +264,15 @@ bool Walk::bagInRange() const {
     return req_.from <= bagNo_ || (req_.from <= lastBag_ && isLetterPost(group_.mscode));
 }
 
-QString Walk::description(const QString& code) {
+std::string Walk::description(const std::string& code) {
     if (lookedUp_ && code == lastCode_) return lastDescription_;
     lastCode_ = code;
     lookedUp_ = true;
     lastDescription_.clear();
     if (!label_) return lastDescription_;
     try {
-        label_->seek("=", db::Value(code.toStdString()));
-        if (!label_->noMatch()) lastDescription_ = qs(label_->get("mdlab").toString());
+        label_->seek("=", db::Value(code));
+        if (!label_->noMatch()) lastDescription_ = label_->get("mdlab").toString();
     } catch (const db::DbError&) {
     }
     return lastDescription_;
@@ -320,8 +329,8 @@ void Walk::bagbundle(BoxKind kind) {
         }
         const int column = wholeColumns(pos);
         for (int i = 0; i < 8; ++i)
-            if (!lines[std::size_t(i)].isEmpty())
-                row_.place(i + 1, column, QStringView(lines[std::size_t(i)]).left(g_.charsAt(k)));
+            if (!lines[std::size_t(i)].empty())
+                row_.place(i + 1, column, printed(lines[std::size_t(i)]), g_.charsAt(k));
     }
     labelNo_ += 1;
     if (place) rowLast_ = labelNo_;
@@ -436,7 +445,7 @@ RunResult Walk::run(db::Recordset& work, db::Recordset& bags, double labelTotal)
             }
             // 8. A bundle or a bag that fills up inside the selection.
             const bool bagFull = bagWeight_ + k_.weight > k_.bagMax && group_.mscode == rec.mscode &&
-                                 group_.mscode != QLatin1String("1");
+                                 group_.mscode != "1";
             if (k_.bundleLab && (bundleFill_ == k_.bundleMax || bagFull)) {
                 if (residue()) {
                     bagbundle(BoxKind::Bundle);

@@ -1,5 +1,6 @@
 #include "labels/rowbuffer.h"
 
+#include "common/text/chars.h"
 #include "common/text/numtext.h"
 
 #include <algorithm>
@@ -9,27 +10,44 @@ namespace qv::labels {
 
 void RowBuffer::reset(int width) {
     width_ = std::max(width, 0);
-    blank_ = QString(width_, u' ');
+    blank_.assign(std::size_t(width_), ' ');
     for (auto& l : lines_) l = blank_;
+    ascii_.fill(true);
     placed_ = false;
 }
 
-void RowBuffer::place(int line, int column, QStringView text) {
+void RowBuffer::place(int line, int column, std::string_view text, int most) {
     if (line < 1 || line > Lines) return;
     placed_ = true;
     const int start = std::max(column, 1) - 1;
-    if (start >= width_ || text.isEmpty()) return;
-    const int n = std::min<int>(int(text.size()), width_ - start);
-    QChar* d = lines_[std::size_t(line)].data();
-    std::copy_n(text.data(), n, d + start);
+    if (start >= width_ || text.empty() || most <= 0) return;
+    const auto from = std::size_t(start);
+    const std::size_t room = std::size_t(std::min(most, width_ - start));
+    std::string& l = lines_[std::size_t(line)];
+    if (ascii_[std::size_t(line)] && isAscii(text)) {
+        std::copy_n(text.data(), std::min(text.size(), room), l.data() + from);
+        return;
+    }
+    // By characters: the line's before and after the text, the text's that fit.
+    const std::vector<std::string_view> cells = charsOf(l);
+    const std::vector<std::string_view> chars = charsOf(text);
+    const std::size_t n = std::min(chars.size(), room);
+    std::string out;
+    out.reserve(l.size() + text.size());
+    for (std::size_t i = 0; i < from; ++i) out += cells[i];
+    for (std::size_t i = 0; i < n; ++i) out += chars[i];
+    for (std::size_t i = from + n; i < cells.size(); ++i) out += cells[i];
+    l = std::move(out);
+    ascii_[std::size_t(line)] = isAscii(l);
 }
 
 void RowBuffer::clear() {
-    for (int i = 1; i <= Lines; ++i) {
-        QString& l = lines_[std::size_t(i)];
+    for (std::size_t i = 1; i <= std::size_t(Lines); ++i) {
+        std::string& l = lines_[i];
         // Overwritten in place: the line keeps its storage from row to row.
-        if (l.size() == blank_.size()) std::fill_n(l.data(), l.size(), u' ');
+        if (ascii_[i]) std::fill(l.begin(), l.end(), ' ');
         else l = blank_;
+        ascii_[i] = true;
     }
     placed_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,42 +15,96 @@
 
 namespace qv::platform {
 
-QByteArray toCodePage1252(const QString& text) {
-    // Latin-1 agrees with Windows-1252 except for 0x80-0x9F, where 1252 holds
-    // these characters instead of control codes.
-    static const char16_t high[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+namespace {
+
+// Latin-1 agrees with Windows-1252 except for 0x80-0x9F, where 1252 holds
+// these characters instead of control codes.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+bool inCodePage(char32_t c) {
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return true;
+    return c > 0xFF && c <= 0xFFFF && std::find(std::begin(kHigh), std::end(kHigh), char16_t(c)) != std::end(kHigh);
+}
+
+// Letters with a stroke or bar, which Unicode does not decompose, and the
+// letter each is written on.
+constexpr std::pair<char16_t, char16_t> kStroked[] = {
+    {0x0110, 'D'}, {0x0111, 'd'}, {0x0126, 'H'}, {0x0127, 'h'}, {0x0131, 'i'}, {0x013F, 'L'}, {0x0140, 'l'},
+    {0x0141, 'L'}, {0x0142, 'l'}, {0x0166, 'T'}, {0x0167, 't'}, {0x0180, 'b'}, {0x0197, 'I'}, {0x019A, 'l'},
+    {0x01B5, 'Z'}, {0x01B6, 'z'}, {0x01E4, 'G'}, {0x01E5, 'g'}, {0x0237, 'j'}, {0x023A, 'A'}, {0x023B, 'C'},
+    {0x023C, 'c'}, {0x023D, 'L'}, {0x023E, 'T'}, {0x0246, 'E'}, {0x0247, 'e'}, {0x0248, 'J'}, {0x0249, 'j'},
+    {0x024C, 'R'}, {0x024D, 'r'}, {0x024E, 'Y'}, {0x024F, 'y'}};
+
+// The letter of the code page a letter it lacks is written on: its
+// decomposition's first character (ŷ is y and a circumflex, ǖ is ü and a
+// macron; a compatibility form counts only where it is one character, as ſ
+// is s), or a stroked letter's; 0 when there is none.
+char32_t baseLetter(char32_t c) {
+    if (!QChar::isLetter(c)) return 0;
+    for (int depth = 0; depth < 4 && !inCodePage(c); ++depth) {
+        const QString d = QChar::decomposition(c);
+        if (d.isEmpty()) break;
+        const QList<uint> parts = d.toUcs4();
+        if (QChar::decompositionTag(c) != QChar::Canonical && parts.size() != 1) break;
+        c = parts.front();
+    }
+    if (inCodePage(c)) return c;
+    for (const auto& [stroked, base] : kStroked)
+        if (stroked == c) return base;
+    return 0;
+}
+
+}  // namespace
+
+QString lptText(const QString& text) {
+    const auto plain = [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF);
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) return text;
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QString out;
+    out.reserve(composed.size());
+    bool follows = false;  // a character stands before
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        char32_t c = composed[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), composed[++i].unicode());
+        if (c < 0x20 || c == 0x7F) {
+            out += u' ';
+        } else if (inCodePage(c)) {
+            out += QChar(char16_t(c));
+        } else if (QChar::isMark(c) && follows) {
+            continue;  // its letter, printed, stands for both
+        } else {
+            const char32_t base = baseLetter(c);
+            out += base ? QChar(char16_t(base)) : QChar(u'?');
+        }
+        follows = true;
+    }
+    return out;
+}
+
+QByteArray toCodePage1252(const QString& line) {
+    // Every character lptText gives has its byte: a control character, which
+    // would move the print head (a CR or LF in a damaged address shifts every
+    // later label), is a blank already.
+    const QString text = lptText(line);
     // One byte a character, written in place: a label run sends millions of lines.
     QByteArray out(text.size(), Qt::Uninitialized);
     char* o = out.data();
-    qsizetype n = 0;
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    for (; p < end; ++p) {
-        const char16_t u = p->unicode();
-        // A control character would move the print head (a CR or LF in a
-        // damaged address shifts every later label): it prints as a blank.
-        if (u < 0x20 || u == 0x7F) {
-            o[n++] = ' ';
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u <= 0xFF) {
+            *o++ = char(u);
             continue;
         }
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            o[n++] = char(u);
-            continue;
-        }
-        char32_t c = u;
-        if (QChar::isHighSurrogate(u) && p + 1 < end && QChar::isLowSurrogate(p[1].unicode())) {
-            c = QChar::surrogateToUcs4(u, p[1].unicode());
-            ++p;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (high[i] != 0 && char32_t(high[i]) == c) b = char(0x80 + i);
-        o[n++] = b;
+        const auto* at = std::find(std::begin(kHigh), std::end(kHigh), u);
+        *o++ = at != std::end(kHigh) ? char(0x80 + (at - std::begin(kHigh))) : '?';
     }
-    out.truncate(n);
     return out;
 }
 

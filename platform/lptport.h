@@ -3,8 +3,8 @@
 // LPT1 is the file of that bare name in the current folder; a user makes it
 // a link to the printer's device. Lines are written whole with CRLF after
 // each, trailing blanks kept; characters outside ASCII go in the printer's
-// single-byte code page (Windows-1252), and one that has no place there
-// becomes "?"; a control character (below 32, and 127) goes as a blank.
+// single-byte code page (Windows-1252) as lptText gives them; a control
+// character (below 32, and 127) goes as a blank.
 // A port that cannot be opened or written is an error the caller sees (the
 // functions return false and lastError() says why).
 //
@@ -56,7 +56,14 @@ private:
     bool direct_ = false;  // the last open found a device
 };
 
-// Windows-1252 bytes of a text, "?" for a character it cannot hold.
+// The characters LPT1 prints for a text, one for each byte it sends:
+// accents composed with their letters first (e and U+0308 print "ë"); a
+// letter Windows-1252 lacks as its base letter where it has one ("ŷ" prints
+// "y", "Ł" "L"), an accent that composes with nothing left out after its
+// letter, anything else as "?"; a control character as a blank.
+QString lptText(const QString& text);
+
+// Windows-1252 bytes of a text, one for each character of lptText(text).
 QByteArray toCodePage1252(const QString& text);
 
 // "The" port of the program: a FilePort on LPT1 unless a test installed another.

@@ -141,13 +141,41 @@ TEST(AddressLabel, FirstLineAsLongAsTheLabelIsCutAndTheLabelKept) {
     EXPECT_EQ(place(r, k, 1, counter, 12).lines[0], "   123 ABCD ");
 }
 
+// A label's lines and its first line are cut by characters: 30 letters and
+// two emoji fill a label 32 wide, and one less keeps the first emoji whole.
+TEST(AddressLabel, LinesAreCutByCharacters) {
+    const QString e = QString::fromUtf8("\U0001F600");
+    const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD";
+    struct Case {
+        int width;
+        QString line3, line1;
+    };
+    const Case cases[] = {
+        {32, letters + e + e, blanks(28) + "R" + e + "X "},
+        {31, letters + e, blanks(27) + "R" + e + "X "},
+        {5, "ABCDE", " R" + e + "X "},
+        {4, "ABCD", " R" + e + " "},
+    };
+    for (const Case& c : cases) {
+        LabelKeys k;
+        k.ref = true;
+        AddressRecord r = address();
+        r.address1 = (letters + e + e).toStdString();
+        r.ref = (u'R' + e + u'X').toStdString();
+        double counter = 0;
+        const Placed p = place(r, k, 1, counter, c.width);
+        EXPECT_EQ(p.lines[2], c.line3) << c.width;
+        EXPECT_EQ(p.lines[0], c.line1) << c.width;
+    }
+}
+
 TEST(AddressLabel, NullCodeAndPostcodeReadAsEmpty) {
     LabelKeys k;
     k.mailsort = true;
     double counter = 0;
     AddressRecord r = address();
-    r.mscode = QString();
-    r.postcode = QString();
+    r.mscode = "";
+    r.postcode = "";
     const Placed p = place(r, k, 1, counter);
     EXPECT_EQ(p.lines[0], blanks(30));
     EXPECT_EQ(p.lines[5], "Shire" + blanks(25));
@@ -160,23 +188,42 @@ TEST(RowBuffer, WritesInPlaceAndNeverGrows) {
     RowBuffer row;
     row.reset(10);
     EXPECT_FALSE(row.holdsRow());
-    row.place(2, 8, u"ABCDE");
+    row.place(2, 8, "ABCDE");
     EXPECT_EQ(row.line(2), "       ABC");
-    row.place(2, 1, u"xy");
+    row.place(2, 1, "xy");
     EXPECT_EQ(row.line(2), "xy     ABC");
-    row.place(3, 0, u"z");  // below 1 counts as 1
+    row.place(3, 0, "z");  // below 1 counts as 1
     EXPECT_EQ(row.line(3), "z         ");
-    row.place(4, 11, u"lost");  // past the end
+    row.place(4, 11, "lost");  // past the end
     EXPECT_EQ(row.line(4), blanks(10));
     row.clear();
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(row.line(i), blanks(10));
     EXPECT_FALSE(row.holdsRow());
 }
 
+// Columns are characters: text beside a wide character stays in its column,
+// and a cut (at the label's width or the row's end) never falls inside one.
+TEST(RowBuffer, ColumnsAndCutsCountCharacters) {
+    const QString e = QString::fromUtf8("\U0001F600");
+    RowBuffer row;
+    row.reset(8);
+    row.place(1, 1, "a\U0001F600b");
+    row.place(1, 5, "xyz");
+    EXPECT_EQ(row.line(1), "a" + e + "b xyz ");
+    row.place(1, 2, "\u00e9");  // over the emoji
+    EXPECT_EQ(row.line(1), QString::fromUtf8("a\u00e9b xyz "));
+    row.place(2, 6, "\U0001F600\U0001F600\U0001F600\U0001F600");  // three fit before the row's end
+    EXPECT_EQ(row.line(2), blanks(5) + e + e + e);
+    row.place(3, 1, "\u0141\U0001F600\u4e2d\U0001F600", 3);  // at most three
+    EXPECT_EQ(row.line(3), QString::fromUtf8("\u0141\U0001F600\u4e2d") + blanks(5));
+    row.clear();
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(row.line(i), blanks(8));
+}
+
 TEST(RowBuffer, ALabelFarRightStillMakesARow) {
     RowBuffer row;
     row.reset(60);
-    row.place(2, 20, u"Name");  // the first 15 characters of line 2 stay blank
+    row.place(2, 20, "Name");  // the first 15 characters of line 2 stay blank
     EXPECT_TRUE(row.holdsRow());
 }
 
@@ -211,7 +258,15 @@ BoxFacts facts(BoxKind kind, const char* ms, const char* rs, const char* sf) {
 const QString Top = "************************************";
 const QString Rule = "*----------------------------------*";
 
-void expectBox(const std::array<QString, 8>& got, const QStringList& want, const char* what) {
+// A box's lines as the row takes them, UTF-8.
+std::array<QString, 8> texts(const std::array<std::string, 8>& lines) {
+    std::array<QString, 8> out;
+    for (std::size_t i = 0; i < 8; ++i) out[i] = QString::fromStdString(lines[i]);
+    return out;
+}
+
+void expectBox(const std::array<std::string, 8>& lines, const QStringList& want, const char* what) {
+    const std::array<QString, 8> got = texts(lines);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(got[std::size_t(i)], want[i]) << what << " line " << (i + 1);
         if (!want[i].isEmpty()) {
@@ -324,8 +379,8 @@ TEST(BagBox, DeferredDeliveryAndExtraText) {
         k.deferDel = c.deferred;
         k.deferDate = "24/12/26";
         k.extraTextNull = c.extra.isNull();
-        k.extraText = QString::fromStdString(c.extra.toString());
-        const auto lines = box.build(facts(BoxKind::Bag, "123", "123", "Y"), k);
+        k.extraText = c.extra.toString();
+        const auto lines = texts(box.build(facts(BoxKind::Bag, "123", "123", "Y"), k));
         EXPECT_EQ(lines[2], c.line3) << c.what;
         EXPECT_EQ(lines[6], c.line7) << c.what;
         EXPECT_EQ(lines[7], c.line8) << c.what;
@@ -344,14 +399,18 @@ TEST(BagBox, LongNumbersKeepTheirFirstSixDigits) {
 
 TEST(BagBox, DescriptionSplitsIntoTwoLinesOf25) {
     auto s = BagBox::splitDescription("123", "SHORT");
-    EXPECT_EQ(s[0], "SHORT" + blanks(20));
-    EXPECT_EQ(s[1], blanks(25));
-    s = BagBox::splitDescription("12345", QString(30, u'x') + QString(50, u'y'));
-    EXPECT_EQ(s[0], QString(25, u'x'));
-    EXPECT_EQ(s[1], QString(5, u'x') + QString(20, u'y'));
+    EXPECT_EQ(s[0], "SHORT" + std::string(20, ' '));
+    EXPECT_EQ(s[1], std::string(25, ' '));
+    s = BagBox::splitDescription("12345", std::string(30, 'x') + std::string(50, 'y'));
+    EXPECT_EQ(s[0], std::string(25, 'x'));
+    EXPECT_EQ(s[1], std::string(5, 'x') + std::string(20, 'y'));
+    // By characters, as every label line is cut.
+    s = BagBox::splitDescription("123", std::string(24, 'x') + "\u0177\U0001F600yz");
+    EXPECT_EQ(s[0], std::string(24, 'x') + "\u0177");
+    EXPECT_EQ(s[1], "\U0001F600yz" + std::string(22, ' '));
     s = BagBox::splitDescription("1", "IGNORED");
-    EXPECT_EQ(s[0], "Letter Post" + blanks(14));
-    EXPECT_EQ(s[1], blanks(25));
+    EXPECT_EQ(s[0], "Letter Post" + std::string(14, ' '));
+    EXPECT_EQ(s[1], std::string(25, ' '));
 }
 
 // ---- Geometry --------------------------------------------------------------

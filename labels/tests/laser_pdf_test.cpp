@@ -183,6 +183,50 @@ TEST_F(LaserPdf, TheLabelsPdfCarriesItsTitleAndTheSuiteAsItsMaker) {
     EXPECT_EQ(info.value("Producer").toStdString(), "Quorvel");
 }
 
+// Label text is cut and placed by characters: an emoji (two UTF-16 units)
+// inside a name leaves the next label in its place, one on the label's
+// right edge prints whole, and one with no room left is left out, never
+// half of it (which the PDF would show as U+FFFD).
+TEST_F(LaserPdf, AnEmojiInANameIsPlacedAndCutAsOneCharacter) {
+    // The first preset at 12 points: lines of 24 characters from column 4, 30 and 56.
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    struct Case {
+        int letters;    // W's before the emoji
+        QString shown;  // the name as printed
+    };
+    const Case cases[] = {
+        {22, QString(22, u'W') + emoji},
+        {23, QString(23, u'W') + emoji},
+        {24, QString(24, u'W')},
+    };
+    std::vector<fixture::Address> a;
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        a.push_back({QString(QString(c.letters, u'W') + emoji).toStdString(),
+                     QString::asprintf("%02d LANE", n).toStdString(), "", "TOWN", "AB1 2CD", "", "12345", "", "N", 5,
+                     12345});
+    }
+    writeJob(a, {{1, 0, 3, db::Value(), 12345}});
+    standardKeys();
+    setParm({{key::Printer, "L"}, {key::BagLab, "N"}, {key::BundleLab, "N"}});
+    useSheet(kSheets[0], 12, true);
+    const std::vector<Word> words = wordsOf(printPdf());
+    std::vector<Word> names, lanes;
+    for (const Word& w : words) {
+        EXPECT_FALSE(w.text.contains(QChar(0xFFFD))) << place(w);
+        if (w.text.startsWith("WW")) names.push_back(w);
+        if (w.text.size() == 2 && w.text[0].isDigit()) lanes.push_back(w);  // "01" of "01 LANE"
+    }
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(lanes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(names[i].text, cases[i].shown) << i;
+        // Each name starts where the lines of its label do.
+        EXPECT_NEAR(names[i].x0, lanes[i].x0, 0.1) << place(names[i]) << " beside " << place(lanes[i]);
+    }
+}
+
 TEST_F(LaserPdf, EveryWordLiesInsideItsLabelOnEverySheetAtEveryFontSize) {
     writeFullJob();
     for (const Sheet& sheet : kSheets)

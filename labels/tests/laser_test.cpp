@@ -152,7 +152,7 @@ TEST_F(LaserRun, ALineThatWouldPassThePrintableBottomFailsAndNothingIsPrinted) {
     ASSERT_TRUE(writer.begin(keys));
     RowBuffer row;
     row.reset(40);
-    row.place(1, 1, u"NAME");
+    row.place(1, 1, "NAME");
     int written = 0;
     while (written < 10 && writer.writeRow(row, false)) ++written;
     // Seven rows from 17 mm end at 283.7 mm of the 293 the page prints; the

@@ -330,6 +330,55 @@ TEST_F(DotRun, TwoAndThreeAcross) {
     }
 }
 
+// LPT1 prints Windows-1252, one byte a column: each name and line is
+// counted in the characters it prints, so that a composed accent, a letter
+// the code page lacks or an emoji never moves the next label across, and a
+// line is cut by characters, not by the bytes or units that hold them.
+TEST_F(DotRun, LettersTheCodePageLacksPrintTheirBaseLetterInTheirColumns) {
+    struct Label {
+        const char* name;
+        const char* address1;
+        QString printedName, printedAddress;  // Windows-1252 bytes as Latin-1 characters
+    };
+    const QString thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD";
+    const Label labels[] = {
+        {"Zoe\u0308 Bronte\u0308", "1 Rue de l\u2019E\u0301glise", "Zo\u00eb Bront\u00eb",
+         "1 Rue de l\u0092\u00c9glise"},
+        {"T\u0177 Gwyn", "2 Ffordd \u0174", "Ty Gwyn", "2 Ffordd W"},
+        {"Mr \U0001F600 \u0141ukasz", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD\U0001F600\U0001F600", "Mr ? Lukasz",
+         thirty + "??"},
+        {"Mrs \u4e2d Li", "4 Long Lane\U0001F600\U0001F600\U0001F600", "Mrs ? Li", "4 Long Lane???"},
+    };
+    std::vector<fixture::Address> job;
+    for (const Label& l : labels)
+        job.push_back({l.name, l.address1, "", "TOWN", "AB1 2CD", "", "12345", "", "N", 5, 12345});
+    writeJob(job, {{1, 0, 4, db::Value(), 12345}});
+    // Two labels across, 32 characters wide, at columns 2 and 36 of a row of 70.
+    setParm({{key::LabAcross, "2"}, {key::LabelWidth, "32"}, {key::TopMarg, "0"}, {key::BagLab, "N"},
+             {key::BundleLab, "N"}});
+    platform::FilePort file;  // LPT1 in the test's folder
+    DotWriter writer(file);
+    ASSERT_EQ(run(request('A', 1, 1), writer).status, Status::Completed);
+
+    QByteArray expected;
+    for (int r = 0; r < 2; ++r) {
+        const Label& a = labels[2 * r];
+        const Label& b = labels[2 * r + 1];
+        const QStringList lines = {at(70, {}),
+                                   at(70, {{2, a.printedName}, {36, b.printedName}}),
+                                   at(70, {{2, a.printedAddress}, {36, b.printedAddress}}),
+                                   at(70, {{2, "TOWN"}, {36, "TOWN"}}),
+                                   at(70, {{2, "AB1 2CD"}, {36, "AB1 2CD"}}),
+                                   at(70, {}),
+                                   at(70, {}),
+                                   at(70, {}),
+                                   " "};
+        for (const QString& l : lines) expected += l.toLatin1() + "\r\n";
+    }
+    const QByteArray got = QByteArray::fromStdString(scratch().readBytes("LPT1"));
+    EXPECT_EQ(got.toStdString(), expected.toStdString());
+}
+
 TEST_F(DotRun, RowLinesAndFillerFollowTheLabelLines) {
     struct Case {
         const char* vertGap;

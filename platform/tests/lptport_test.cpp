@@ -40,8 +40,16 @@ TEST(CodePage1252, Table) {
         {QString::fromUtf8("caf\u00e9 \u00ff"), "caf\xe9 \xff"},  // Latin-1 range as it stands
         {QString::fromUtf8("\u20ac"), "\x80"},                  // euro
         {QString::fromUtf8("\u2019\u2014\u0178"), "\x92\x97\x9f"},
-        {QString::fromUtf8("\u0141\u65e5"), "??"},              // no place in the code page
+        // Accents composed before the code page; a letter it lacks as its
+        // base letter, "?" only for what has none.
+        {QString::fromUtf8("Zoe\u0308 Bronte\u0308"), "Zo\xeb Bront\xeb"},
+        {QString::fromUtf8("T\u0177 Gwyn"), "Ty Gwyn"},
+        {QString::fromUtf8("\u0141ukasz \u0111\u0131"), "Lukasz di"},
+        {QString::fromUtf8("\u01d6 \u1ec7 \u017f"), "\xfc e s"},     // on a letter the code page has; long s
+        {QString::fromUtf8("q\u0308 a\u0323\u0308"), "q a"},          // accents that compose with nothing
+        {QString::fromUtf8("\u0308\u65e5\u03b1\u0430"), "????"},      // no letter under them, or none in it
         {QString::fromUtf8("\U0001F600!"), "?!"},               // one character outside the BMP, one "?"
+        {QString::fromUtf8("\u2764\ufe0f."), "?."},             // with its presentation selector
         {QString(QChar(0x81)), "?"},                            // a control the code page leaves undefined
         // Controls that would move the print head or stop the printer go as blanks.
         {QString::fromUtf8("A\rB\nC") + QChar(0) + QString::fromUtf8("D\tE\x7f" "F\x1b"), "A B C D E F "},
