@@ -5,6 +5,7 @@
 #include "common/parm/parmrecord.h"
 #include "common/suitetexts.h"
 #include "common/text/chars.h"
+#include "common/text/lines.h"
 #include "common/text/numtext.h"
 #include "labels/addresslabel.h"
 #include "labels/bagbox.h"
@@ -180,7 +181,9 @@ private:
 
 // `mscode` is the record's code as the walk already read it.
 std::string Walk::printed(std::string text) const {
-    if (laser_ || isAscii(text)) return text;
+    if (isAscii(text)) return text;
+    // A damaged field's bytes that are no UTF-8 print as U+FFFD, each one character.
+    if (laser_) return isValidUtf8(text) ? text : qs(text).toStdString();
     return platform::lptText(qs(text)).toStdString();
 }
 
@@ -194,7 +197,7 @@ AddressRecord Walk::addressAt(db::Recordset& work, const std::string& mscode) co
     r.county = printed(work.get(f_->county).toString());
     r.postcode = printed(work.get(f_->postcode).toString());
     r.ref = printed(work.get(f_->ref).toString());
-    r.mscode = mscode;
+    r.mscode = printed(mscode);
     r.rgcode = work.get(f_->rgcode).toDouble();
     return r;
 }

@@ -34,7 +34,7 @@ void RowBuffer::place(int line, int column, std::string_view text, int most) {
     const std::size_t n = std::min(chars.size(), room);
     std::string out;
     out.reserve(l.size() + text.size());
-    for (std::size_t i = 0; i < from; ++i) out += cells[i];
+    for (std::size_t i = 0; i < from; ++i) out += i < cells.size() ? cells[i] : std::string_view(" ");
     for (std::size_t i = 0; i < n; ++i) out += chars[i];
     for (std::size_t i = from + n; i < cells.size(); ++i) out += cells[i];
     l = std::move(out);
