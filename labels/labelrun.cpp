@@ -162,6 +162,7 @@ private:
     Geometry g_;
     RowBuffer row_;
     BagBox box_;
+    LabelKeys boxKeys_;  // the keys with the texts the boxes show as printed
 
     double labelNo_ = 0, bagNo_ = 1, bundleNo_ = 1;
     double bagItems_ = 0, bundleItems_ = 0, bundleFill_ = 0, bagWeight_ = 0;
@@ -179,7 +180,6 @@ private:
                                            Session&);
 };
 
-// `mscode` is the record's code as the walk already read it.
 std::string Walk::printed(std::string text) const {
     if (isAscii(text)) return text;
     // A damaged field's bytes that are no UTF-8 print as U+FFFD, each one character.
@@ -187,6 +187,7 @@ std::string Walk::printed(std::string text) const {
     return platform::lptText(qs(text)).toStdString();
 }
 
+// `mscode` is the record's code as the walk already read it.
 AddressRecord Walk::addressAt(db::Recordset& work, const std::string& mscode) const {
     AddressRecord r;
     r.name = printed(work.get(f_->name).toString());
@@ -320,8 +321,8 @@ void Walk::bagbundle(BoxKind kind) {
         facts.bundleNumber = bundleNo_;
         facts.bagItems = bagItems_;
         facts.bundleItems = bundleItems_;
-        if (!isLetterPost(group_.mscode)) facts.description = description(group_.mscode);
-        const auto lines = box_.build(facts, k_);
+        if (!isLetterPost(group_.mscode)) facts.description = printed(description(group_.mscode));
+        const auto lines = box_.build(facts, boxKeys_);
         double pos = g_.col1Base;
         int k = 1;
         if (!k_.addressLab) {
@@ -333,7 +334,7 @@ void Walk::bagbundle(BoxKind kind) {
         const int column = wholeColumns(pos);
         for (int i = 0; i < 8; ++i)
             if (!lines[std::size_t(i)].empty())
-                row_.place(i + 1, column, printed(lines[std::size_t(i)]), g_.charsAt(k));
+                row_.place(i + 1, column, lines[std::size_t(i)], g_.charsAt(k));
     }
     labelNo_ += 1;
     if (place) rowLast_ = labelNo_;
@@ -378,6 +379,9 @@ RunResult Walk::run(db::Recordset& work, db::Recordset& bags, double labelTotal)
         label_.reset();  // boxes then show no description
     }
     labelTotal_ = labelTotal;
+    boxKeys_ = k_;
+    for (std::string* text : {&boxKeys_.service, &boxKeys_.format, &boxKeys_.deferDate, &boxKeys_.extraText})
+        *text = printed(*text);
     start(work, bags);
 
     RunResult result;

@@ -379,6 +379,19 @@ TEST_F(DotRun, LettersTheCodePageLacksPrintTheirBaseLetterInTheirColumns) {
     EXPECT_EQ(got.toStdString(), expected.toStdString());
 }
 
+// A bag label's texts are set in their fields as LPT1 prints them: the box
+// keeps its 36 columns whatever the description's accents.
+TEST_F(DotRun, ABoxHoldsItsTextsAsLpt1PrintsThem) {
+    addDescriptions({{"12345", "T\u0177 Gwyn Bronte\u0308 Ste\u0301phane \u0141ukasz"}});
+    setParm({{key::TopMarg, "0"}, {key::ExtraText, "Zoe\u0308 \U0001F600"}});
+    runDot(request('L', 4, 4));  // bag 1
+    const QStringList lines = port_.lines();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[4], at(40, {{1, QString::fromUtf8("* Ty Gwyn Bront\u00eb St\u00e9phane L        *")}}));
+    EXPECT_EQ(lines[5], at(40, {{1, "* ukasz                            *"}}));
+    EXPECT_EQ(lines[7], at(40, {{1, QString::fromUtf8("* Zo\u00eb ?") + QString(28, u' ') + "*"}}));
+}
+
 TEST_F(DotRun, RowLinesAndFillerFollowTheLabelLines) {
     struct Case {
         const char* vertGap;
