@@ -86,17 +86,20 @@ TEST_F(Run, ACancelKeepsTheRunBeforeAndItsBagsOnlyWhileTheyFit) {
         bool rerun;         // the job already sorted by these keys: the pass changes nothing
         bool inReport;      // cancelled in step 2, else in step 1
         bool bagsKept;
+        bool recodes = true;  // else the pass only gives the letter post its region keys
     };
     const Case cases[] = {
         {"step 1, re-coded", false, false, false},
         {"step 2, re-coded", false, true, false},
         {"step 1, a re-run", true, false, true},
         {"step 2, a re-run", true, true, true},
+        {"step 2, re-keyed only", false, true, false, false},
     };
     addLabels({{"12345", "NEWTOWN DIRECT"}, {"111", "OLDTOWN RESIDUE"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        makeMmwork(join({group("11101", 3), group("12345", 30)}));
+        if (c.recodes) makeMmwork(join({group("11101", 3), group("12345", 30)}));
+        else makeMmwork(join({group("12345", 30), group("1", 3)}));
         if (c.rerun) {
             ASSERT_EQ(sort().status, RunStatus::Completed);
         }
@@ -122,7 +125,7 @@ TEST_F(Run, ACancelKeepsTheRunBeforeAndItsBagsOnlyWhileTheyFit) {
         }
         // The group re-coded before the cancel stays so.
         const auto after = codes();
-        EXPECT_EQ(std::count(after.begin(), after.end(), "111"), 3);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "111"), c.recodes ? 3 : 0);
     }
 }
 
@@ -235,7 +238,8 @@ TEST_F(Run, TheBagsAreKeptWithTheKeysTheyWereMadeBy) {
     const std::map<std::string, std::string> expected = {
         {"Service", "M1"}, {"Mailsort120", "N"}, {"Format", "LE"},    {"Selection", "25"},
         {"Weight", "10"},  {"BagMax", "100"},    {"BundleMax", "5"},  {"ResOnly", "N"},
-        {"Geog", "N"},     {"Postcode", "NE1 4"}, {"BagLab", "Y"},    {"BundleLab", "N"}};
+        {"Geog", "N"},     {"Postcode", "NE1 4"}, {"BagLab", "Y"},    {"BundleLab", "N"},
+        {"PO Data Load", "0"}};
     EXPECT_EQ(kept, expected);
     auto state = [&] {
         auto db = open();
