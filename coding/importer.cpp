@@ -20,13 +20,7 @@ using db::DbError;
 using db::FieldType;
 using db::Value;
 
-void NewFile(db::Database& db) {
-    jobtables::dropIfThere(db, jobtables::Mmwork);
-    // The bags and their keys are the last job's sortation: left, the labels
-    // and the merge file would take the new addresses for sorted ones.
-    jobtables::dropSort(db);
-    db.createTable(jobtables::mmworkDef());
-}
+void NewFile(db::Database& db) { jobtables::newJob(db); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 namespace qv::jobtables {
 
@@ -53,6 +54,59 @@ void dropIfThere(db::Database& db, const std::string& table) {
     } catch (const db::DbError& e) {
         if (e.number() != db::err::DropMissingTable) throw;
     }
+}
+
+// ---- The Post Office data and the job coded from it ---------------------------
+
+namespace {
+
+constexpr const char* LoadField = "load";
+
+db::TableDef loadDef(const char* table) { return {table, {{LoadField, FieldType::Long}}, {}}; }
+
+// The one row's load; nullopt for a table that is not there or has no row.
+std::optional<std::int64_t> storedLoad(db::Database& db, const char* table) {
+    if (!db.hasTable(table)) return std::nullopt;
+    auto rs = db.openTable(table);
+    if (rs->recordCount() == 0) return std::nullopt;
+    rs->moveFirst();
+    return std::int64_t(rs->get(LoadField).toDouble());
+}
+
+void storeLoad(db::Database& db, const char* table, std::int64_t load) {
+    dropIfThere(db, table);
+    db.createTable(loadDef(table));
+    auto rs = db.openTable(table);
+    rs->addNew();
+    rs->set(LoadField, load);
+    rs->update();
+}
+
+}  // namespace
+
+std::int64_t dataLoad(db::Database& db) { return storedLoad(db, PoLoad).value_or(0); }
+
+void countDataLoad(db::Database& db) { storeLoad(db, PoLoad, dataLoad(db) + 1); }
+
+void newJob(db::Database& db) {
+    dropIfThere(db, Mmwork);
+    // The bags and their keys are the last job's sortation: left, the labels
+    // and the merge file would take the new addresses for sorted ones.
+    dropSort(db);
+    db.createTable(mmworkDef());
+    storeLoad(db, CodedWith, dataLoad(db));
+}
+
+void dropJob(db::Database& db) {
+    dropSort(db);
+    dropIfThere(db, Mmwork);
+    dropIfThere(db, CodedWith);
+}
+
+CodingState codingState(db::Database& db) {
+    const auto coded = storedLoad(db, CodedWith);
+    if (!coded) return {CodingState::Kind::KeptBefore};
+    return {*coded == dataLoad(db) ? CodingState::Kind::Current : CodingState::Kind::DataLoaded};
 }
 
 }  // namespace qv::jobtables
@@ -121,6 +175,11 @@ bool hasRows(db::Database& db, const char* table) {
     return db.hasTable(table) && db.openTable(table)->recordCount() > 0;
 }
 
+// Rows of sortkeys beside the job keys: the load of the Post Office data the
+// bags were made from, and a sort whose files are not all in place yet.
+constexpr const char* DataLoadRow = "PO Data Load";
+constexpr const char* PlacingRow = "Files Placing";
+
 }  // namespace
 
 KeyValues sortKeyValues(const parm::ParmRecord& parm) {
@@ -140,44 +199,76 @@ void makeSort(db::Database& db, const KeyValues& keys) {
     keepSortKeys(db, keys);
 }
 
+namespace {
+void addKeyRow(db::Recordset& rs, const std::string& name, const std::string& value) {
+    rs.addNew();
+    rs.set("key", name);
+    rs.set("value", value);
+    rs.update();
+}
+}  // namespace
+
 void keepSortKeys(db::Database& db, const KeyValues& keys) {
     dropIfThere(db, SortKeys);
     db.createTable(sortKeysDef());
     if (keys.empty()) return;
     auto rs = db.openTable(SortKeys);
-    for (const auto& [name, value] : keys) {
-        rs->addNew();
-        rs->set("key", name);
-        rs->set("value", value);
-        rs->update();
-    }
+    for (const auto& [name, value] : keys) addKeyRow(*rs, name, value);
+    addKeyRow(*rs, DataLoadRow, std::to_string(dataLoad(db)));
+}
+
+void filesPlacing(db::Database& db) {
+    auto rs = db.openTable(SortKeys);
+    addKeyRow(*rs, PlacingRow, "Y");
+}
+
+void filesPlaced(db::Database& db) {
+    auto rs = db.openTable(SortKeys);
+    rs->setIndex("PrimaryKey");
+    rs->seek("=", db::Value(PlacingRow));
+    if (!rs->noMatch()) rs->deleteCurrent();
 }
 
 SortState sortState(db::Database& db) {
+    using Kind = SortState::Kind;
     SortState s;
     if (!hasRows(db, Mmwork)) {
-        s.kind = SortState::Kind::NoAddresses;
+        s.kind = Kind::NoAddresses;
         return s;
     }
-    s.kind = SortState::Kind::NotSorted;
-    if (!hasRows(db, Bags) || !db.hasTable(SortKeys)) return s;
+    s.kind = Kind::NotSorted;
+    if (!hasRows(db, Bags)) return s;
+    // Bags with nothing, or not everything, kept of what made them.
+    s.kind = Kind::KeptBefore;
+    if (!db.hasTable(SortKeys)) return s;
     std::map<std::string, std::string> kept;
     {
         auto rs = db.openTable(SortKeys);
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) kept[rs->get("key").toString()] = rs->get("value").toString();
+        if (rs->recordCount() > 0)
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                kept[rs->get("key").toString()] = rs->get("value").toString();
     }
     const parm::ParmRecord parm(db);
-    for (const auto& [name, now] : sortKeyValues(parm)) {
-        const auto at = kept.find(name);
-        // Bags made before this key was kept: nothing says what they were made by.
-        if (at == kept.end()) {
-            s.changes.clear();
-            return s;
-        }
-        const Reading reading = sortKey(name)->reading;
-        if (readAs(reading, at->second) != readAs(reading, now)) s.changes.push_back({name, at->second, now});
+    const KeyValues now = sortKeyValues(parm);
+    const auto load = kept.find(DataLoadRow);
+    if (load == kept.end()) return s;
+    for (const auto& [name, value] : now)
+        if (!kept.count(name)) return s;
+
+    if (kept.count(PlacingRow)) {
+        s.kind = Kind::Unplaced;
+        return s;
     }
-    s.kind = s.changes.empty() ? SortState::Kind::Sorted : SortState::Kind::KeysChanged;
+    if (load->second != std::to_string(dataLoad(db))) {
+        s.kind = Kind::DataLoaded;
+        return s;
+    }
+    for (const auto& [name, value] : now) {
+        const std::string& then = kept.at(name);
+        const Reading reading = sortKey(name)->reading;
+        if (readAs(reading, then) != readAs(reading, value)) s.changes.push_back({name, then, value});
+    }
+    s.kind = s.changes.empty() ? Kind::Sorted : Kind::KeysChanged;
     return s;
 }
 
@@ -188,6 +279,30 @@ std::string changesText(const std::vector<KeyChange>& changes) {
         text += shownName(c.key) + " was \"" + c.then + "\" when the job was sorted and is now \"" + c.now + "\"";
     }
     return text;
+}
+
+std::string notSortedText(const SortState& state) {
+    using Kind = SortState::Kind;
+    switch (state.kind) {
+        case Kind::KeptBefore:
+            return "The job was sorted before the suite kept the keys it was sorted by, so nothing tells whether its "
+                   "bags are those of the job as it stands.";
+        case Kind::Unplaced:
+            return "The job's last sortation did not finish putting its Post Office files in place, so they may not "
+                   "be the files of its bags.";
+        case Kind::DataLoaded: return "The Post Office data has been loaded since the job was sorted.";
+        case Kind::KeysChanged: return "The job's keys have changed since it was sorted: " + changesText(state.changes) + ".";
+        case Kind::Sorted:
+        case Kind::NoAddresses:
+        case Kind::NotSorted: break;
+    }
+    return {};
+}
+
+std::string runAgainText(const SortState& state) {
+    // Codes made from the earlier data are refused by the sortation too.
+    return state.kind == SortState::Kind::DataLoaded ? "Run Apply Mailsort Codes and Print PO Reports again"
+                                                     : "Run Print PO Reports again";
 }
 
 }  // namespace qv::jobtables

@@ -1,11 +1,14 @@
 // The job's work tables that several programs read: mmwork (one row per
-// address, made by the import), bags (one row per line of the line report,
-// made by the sortation, read by the labels) and sortkeys (the job keys the
-// sortation made those bags by), and the one answer to "is this job sorted".
+// address, made by the import), codedwith (the load of the Post Office data
+// its codes were made from), bags (one row per line of the line report, made
+// by the sortation, read by the labels) and sortkeys (the job keys and the
+// load the sortation made those bags by), the count of the Post Office data's
+// loads (poload), and the one answer to "is this job sorted".
 #pragma once
 
 #include "common/db/database.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,8 @@ namespace qv::jobtables {
 inline constexpr const char* Mmwork = "mmwork";
 inline constexpr const char* Bags = "bags";
 inline constexpr const char* SortKeys = "sortkeys";
+inline constexpr const char* CodedWith = "codedwith";
+inline constexpr const char* PoLoad = "poload";
 
 // Field names of bags (they hold blanks).
 namespace bagfield {
@@ -41,6 +46,33 @@ db::TableDef sortKeysDef();
 // Drops the table; a table that is not there is no error (3376 passed over).
 void dropIfThere(db::Database& db, const std::string& table);
 
+// ---- The Post Office data and the job coded from it ---------------------------
+
+// The load of the Post Office data that the reference tables hold: every
+// load counts it up, so that a job coded or sorted from an earlier load can
+// tell. 0 before the first load counted.
+std::int64_t dataLoad(db::Database& db);
+// Counts a new load: inside the load's own transaction.
+void countDataLoad(db::Database& db);
+
+// A new job: mmwork made afresh and empty, the last job's sort dropped, and
+// the load of the Post Office data now held kept as the one its codes are
+// made from. Inside the caller's transaction.
+void newJob(db::Database& db);
+// Drops mmwork with the load it was coded from and its sort: no job.
+void dropJob(db::Database& db);
+
+struct CodingState {
+    enum class Kind {
+        Current,     // coded from the data the reference tables hold
+        KeptBefore,  // coded before the load was kept with the job
+        DataLoaded,  // the data has been loaded again since
+    };
+    Kind kind = Kind::Current;
+};
+// Whether the codes in mmwork were made from the Post Office data held now.
+CodingState codingState(db::Database& db);
+
 // ---- The sort and its keys ---------------------------------------------------
 
 // A parmcode key and its text as the sortation reads it (Null as "").
@@ -55,11 +87,18 @@ KeyValues sortKeyValues(const parm::ParmRecord& parm);
 // Drops bags and the keys it was made by: the job is then not sorted.
 void dropSort(db::Database& db);
 // Makes bags and sortkeys afresh and empty, and stores `keys` in sortkeys
-// (none: an unsorted job). Inside the caller's transaction, so that the bags
-// and their keys are stored together.
+// with the load of the Post Office data held now (none: an unsorted job).
+// Inside the caller's transaction, so that the bags and what they were made
+// by are stored together.
 void makeSort(db::Database& db, const KeyValues& keys);
-// Makes sortkeys afresh holding `keys`, bags left as they are.
+// Makes sortkeys afresh holding `keys` and the load held now, bags left as
+// they are.
 void keepSortKeys(db::Database& db, const KeyValues& keys);
+// The sort's files are being put in place: until filesPlaced() the job does
+// not count as sorted, so that a failure or a kill between its rows and its
+// files never passes for a sort. Inside the transaction that stores the bags.
+void filesPlacing(db::Database& db);
+void filesPlaced(db::Database& db);
 
 struct KeyChange {
     std::string key, then, now;
@@ -67,9 +106,12 @@ struct KeyChange {
 
 struct SortState {
     enum class Kind {
-        Sorted,       // bags made by the keys parmcode holds now
+        Sorted,       // bags made by the keys parmcode holds now, from the data held now
         NoAddresses,  // no mmwork, or no row in it
-        NotSorted,    // no bags rows, or bags made before their keys were kept
+        NotSorted,    // no bags rows
+        KeptBefore,   // bags made before their keys were kept (sortkeys missing, empty or short of a key)
+        Unplaced,     // the sortation that made the bags did not put all its files in place
+        DataLoaded,   // the Post Office data has been loaded since the sort
         KeysChanged,  // sorted, but a key that decides the bags has changed since
     };
     Kind kind = Kind::NotSorted;
@@ -80,12 +122,20 @@ struct SortState {
 
 // Whether the job in mmwork is sorted under the keys parmcode holds now,
 // each compared as the sortation reads it (a Null Geog is the "N" stored
-// later, "0100" weighs what "100" does). A database that cannot be read
-// throws its DbError: never a yes.
+// later, "0100" weighs what "100" does), and from the Post Office data held
+// now, with all its files in place. A database that cannot be read throws
+// its DbError: never a yes.
 SortState sortState(db::Database& db);
 
 // "the bag limit was "1000" when the job was sorted and is now "2000"", the
 // changes joined by "; ".
 std::string changesText(const std::vector<KeyChange>& changes);
+
+// For a job that has bags but does not count as sorted (KeptBefore,
+// Unplaced, DataLoaded, KeysChanged): why, as a sentence ("The Post Office
+// data has been loaded since the job was sorted."), and what to run before it
+// does ("Run Print PO Reports again"), to which each program adds what then.
+std::string notSortedText(const SortState& state);
+std::string runAgainText(const SortState& state);
 
 }  // namespace qv::jobtables

@@ -37,8 +37,7 @@ CleanupResult cleanUpWorkFiles(const db::Compactor& compactFn) {
     r.opened = true;
 
     try {
-        jobtables::dropSort(*db);
-        jobtables::dropIfThere(*db, jobtables::Mmwork);
+        jobtables::dropJob(*db);
         db->close();
     } catch (const db::DbError& e) {
         r.dropFailure = e.description();

@@ -19,10 +19,13 @@ namespace {
 constexpr const char* ListingName = "pofile.dat";
 
 // The listing goes to the Post Office only as the line listing of the job in
-// hand, sorted by the keys it has now: after a new import it is an earlier
-// job's (the import drops the bags the sortation makes with it, and a
-// cancelled sortation leaves them empty); after a change of the keys it
-// lists bags the labels will not print. Why not, or nothing when it is.
+// hand, sorted by the keys it has now from the data held now, with the sort's
+// files all in place: after a new import it is an earlier job's (the import
+// drops the bags the sortation makes with it, and a cancelled sortation
+// leaves them empty); after a change of the keys or a load of the data it
+// lists bags the labels will not print; a sortation that failed or was
+// killed while putting its files in place may have left an earlier one. Why
+// not, or nothing when it is.
 std::optional<QString> notThisJobsListing() {
     jobtables::SortState sort;
     try {
@@ -47,6 +50,12 @@ std::optional<QString> notThisJobsListing() {
             return QStringLiteral("POFILE.DAT lists the job as it was sorted, and the job's keys have changed since: ") +
                    QString::fromStdString(jobtables::changesText(sort.changes)) +
                    QStringLiteral(". Run Print PO Reports again, then copy the listing.");
+        case Kind::KeptBefore:
+        case Kind::Unplaced:
+        case Kind::DataLoaded:
+            return QStringLiteral("POFILE.DAT has not been copied. ") +
+                   QString::fromStdString(jobtables::notSortedText(sort) + " " + jobtables::runAgainText(sort)) +
+                   QStringLiteral(", then copy the listing.");
     }
     return std::nullopt;
 }

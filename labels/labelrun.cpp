@@ -63,12 +63,10 @@ QString noBags() {
     return QStringLiteral("There are no bag details to print: the job's bag table is missing or empty. Run Print "
                           "PO Reports first.");
 }
-// The bags and the reports hold the sort's keys: labels by the keys of now
-// would count other bags and print other codes.
-QString keysChanged(const jobtables::SortState& sort) {
-    return QStringLiteral("The job's keys have changed since it was sorted: ") +
-           qs(jobtables::changesText(sort.changes)) +
-           QStringLiteral(". Run Print PO Reports again, then print the labels.");
+// The bags and the reports hold the sort's keys and data: labels by the keys
+// or the data of now would count other bags and print other codes.
+QString notSortedNow(const jobtables::SortState& sort) {
+    return qs(jobtables::notSortedText(sort) + " " + jobtables::runAgainText(sort) + ", then print the labels.");
 }
 
 // The last label the whole job prints. The sortation counts a bag label for
@@ -546,8 +544,8 @@ RunResult runLabels(db::Database& db, const RunRequest& request, const OutputFor
         switch (sort.kind) {
             case jobtables::SortState::Kind::NoAddresses: return refuse(Status::Refused, noAddresses());
             case jobtables::SortState::Kind::NotSorted: return refuse(Status::Refused, noBags());
-            case jobtables::SortState::Kind::KeysChanged: return refuse(Status::Refused, keysChanged(sort));
             case jobtables::SortState::Kind::Sorted: break;
+            default: return refuse(Status::Refused, notSortedNow(sort));
         }
         std::unique_ptr<db::Recordset> work = db.openTable(jobtables::Mmwork);
         std::unique_ptr<db::Recordset> bags = db.openTable(jobtables::Bags);

@@ -36,12 +36,10 @@ ExportResult writeMergeFile(db::Database& db, const std::filesystem::path& file,
         const jobtables::SortState sort = jobtables::sortState(db);
         if (!sort.sorted()) {
             out.close();
-            result.status = sort.kind == jobtables::SortState::Kind::KeysChanged ? ExportResult::Status::KeysChanged
-                                                                                 : ExportResult::Status::NotReady;
-            if (!sort.changes.empty())
-                result.error = "The job's keys have changed since it was sorted: " +
-                               jobtables::changesText(sort.changes) +
-                               ". Run Print PO Reports again, then create the merge file.";
+            const std::string why = jobtables::notSortedText(sort);
+            result.status = why.empty() ? ExportResult::Status::NotReady : ExportResult::Status::NotSortedNow;
+            if (!why.empty())
+                result.error = why + " " + jobtables::runAgainText(sort) + ", then create the merge file.";
             return result;
         }
         std::unique_ptr<db::Recordset> rs = db.openTable(jobtables::Mmwork);

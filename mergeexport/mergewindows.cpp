@@ -124,7 +124,7 @@ void MergeWindow::runExport() {
         messages().msgBox(QStringLiteral("Files not ready for shoravele yet, run options 2 and 3 first."),
                           platform::Buttons::OkOnly, platform::Icon::Exclamation);
         break;
-    case Status::KeysChanged:
+    case Status::NotSortedNow:
         messages().msgBox(QString::fromStdString(last_.error), platform::Buttons::OkOnly,
                           platform::Icon::Exclamation);
         break;

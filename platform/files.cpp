@@ -84,6 +84,7 @@ void ReplacingFile::discard() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    finished_ = false;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
@@ -95,13 +96,24 @@ void ReplacingFile::commit(const fs::path& final) {
     commit();
 }
 
-void ReplacingFile::commit() {
+void ReplacingFile::finish() {
     if (!file_) fail(EBADF, "cannot write " + utf8FromPath(final_));
+    if (finished_) return;
     errno = 0;
     int e = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) e = errno ? errno : EIO;
     if (!e && ::fsync(::fileno(file_)) != 0) e = errno;
-    if (std::fclose(file_) != 0 && !e) e = errno ? errno : EIO;
+    if (e) {
+        discard();
+        fail(e, "cannot write " + utf8FromPath(final_));
+    }
+    finished_ = true;
+}
+
+void ReplacingFile::commit() {
+    finish();
+    int e = 0;
+    if (std::fclose(file_) != 0) e = errno ? errno : EIO;
     file_ = nullptr;
     if (!e && ::rename(temp_.c_str(), final_.c_str()) != 0) e = errno;
     if (e) {
@@ -109,6 +121,79 @@ void ReplacingFile::commit() {
         fail(e, "cannot write " + utf8FromPath(final_));
     }
     temp_.clear();
+}
+
+// ---- PlacedFiles -----------------------------------------------------------
+
+namespace {
+
+// A second name for the file under `final`, hidden beside it in the pattern
+// of its temporary files; empty when there is no file. Where the file
+// system has no hard links the file is moved there instead, and the caller
+// renames the new one into the empty name.
+fs::path keepEarlier(const fs::path& final) {
+    struct stat st {};
+    if (::lstat(final.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        throw std::system_error(errno, std::generic_category(), "cannot write " + utf8FromPath(final));
+    }
+    if (S_ISDIR(st.st_mode)) return {};  // no file to keep: the rename over it fails
+    const fs::path dir = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    for (int attempt = 0;; ++attempt) {
+        std::string pattern = utf8FromPath(dir / ("." + utf8FromPath(final.filename()) + ".XXXXXX"));
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + utf8FromPath(final));
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        if (::link(final.c_str(), pattern.c_str()) == 0) return pathFromUtf8(pattern);
+        const int e = errno;
+        if (e == EEXIST && attempt < 8) continue;
+        if (S_ISREG(st.st_mode) && (e == EPERM || e == ENOTSUP || e == EMLINK || e == ENOSYS) &&
+            ::rename(final.c_str(), pattern.c_str()) == 0)
+            return pathFromUtf8(pattern);
+        throw std::system_error(e, std::generic_category(), "cannot write " + utf8FromPath(final));
+    }
+}
+
+// The earlier file back under its name, the new one replaced (or removed
+// when the name had none). Passes over failures: nothing better can be done.
+void putBack(const fs::path& final, const fs::path& kept) {
+    if (kept.empty()) ::unlink(final.c_str());
+    else ::rename(kept.c_str(), final.c_str());
+}
+
+}  // namespace
+
+PlacedFiles::~PlacedFiles() { undo(); }
+
+void PlacedFiles::place(ReplacingFile& file) {
+    const fs::path final = file.finalPath();
+    fs::path kept;
+    try {
+        kept = keepEarlier(final);
+        file.commit();
+    } catch (...) {
+        // This name's earlier file is still (or again) under it.
+        struct stat st {};
+        if (!kept.empty()) {
+            if (::lstat(final.c_str(), &st) != 0) ::rename(kept.c_str(), final.c_str());
+            else ::unlink(kept.c_str());
+        }
+        file.discard();
+        throw;
+    }
+    placed_.push_back({final, kept});
+}
+
+void PlacedFiles::keep() {
+    for (const Earlier& e : placed_)
+        if (!e.kept.empty()) ::unlink(e.kept.c_str());
+    placed_.clear();
+}
+
+void PlacedFiles::undo() {
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) putBack(it->final, it->kept);
+    placed_.clear();
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -36,6 +37,11 @@ public:
     // The same under a name chosen only now, in the same folder (a PDF is
     // named after the time it was finished).
     void commit(const std::filesystem::path& final);
+    // Flushes and syncs the temporary file, which stays open and held: its
+    // text is on the disk and the final name is not touched yet, so that
+    // commit() has only to rename it. A failure removes it and throws as
+    // commit() does.
+    void finish();
     // Closes and removes the temporary file (no error is raised).
     void discard();
 
@@ -44,6 +50,35 @@ private:
     std::filesystem::path final_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
+    bool finished_ = false;
+};
+
+// Output files put in place as one: place() renames each finished file over
+// its final name in turn and keeps that name's earlier file under a hidden
+// name, until keep() lets the earlier files go. A file that cannot be put
+// in place throws std::system_error as ReplacingFile::commit does; undo(),
+// or the destructor when keep() was not called, then puts back every earlier
+// file already replaced (a name that had none loses the new file), so that
+// the names hold all the new files or all the earlier ones. Earlier files
+// that a killed run left under their hidden names go as its temporary files
+// do, with the next writer of the name.
+class PlacedFiles {
+public:
+    PlacedFiles() = default;
+    ~PlacedFiles();
+    PlacedFiles(const PlacedFiles&) = delete;
+    PlacedFiles& operator=(const PlacedFiles&) = delete;
+
+    void place(ReplacingFile& file);
+    void keep();
+    void undo();
+
+private:
+    struct Earlier {
+        std::filesystem::path final;
+        std::filesystem::path kept;  // empty: the name had no file
+    };
+    std::vector<Earlier> placed_;
 };
 
 // The system's text for an errno value ("No space left on device").

@@ -175,7 +175,9 @@ void RefImportWindow::cmdImport_Click() {
         fs::current_path(target, ec);
     }
 
-    start::Opened opened = start::openDatabase(db::OpenMode::Shared, "MAILSORT.MDB");
+    // For its sole use: the tables it empties and fills are those a running
+    // sortation, import or label run reads.
+    start::Opened opened = start::openDatabase(db::OpenMode::Exclusive, "MAILSORT.MDB");
     if (!opened) {
         messages().msgBox(openRefusal(opened.error, opened.description));
         return;

@@ -1,6 +1,7 @@
 #include "refimport/refload.h"
 
 #include "common/db/database.h"
+#include "common/jobtables.h"
 #include "common/text/chars.h"
 #include "common/text/files.h"
 #include "common/text/lines.h"
@@ -282,6 +283,8 @@ std::vector<PassedOver> loadReferenceData(db::Database& db, FileForm form, const
             if (beforeFile) beforeFile(f);
             loader.load(f);
         }
+        // A job coded or sorted from the data before this load can tell.
+        jobtables::countDataLoad(db);
         db.commitTransaction();
     } catch (const DbError& e) {
         if (db.isOpen()) db.rollback();

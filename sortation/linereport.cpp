@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace qv::sortation {
 
@@ -201,16 +202,18 @@ public:
     void record(const CsvRecord& r) {
         write([&] { writeRecord(*out_, r); });
     }
-    void flush() {
-        write([&] { out_->flush(); });
+    // Written out and synced; the final name not touched yet.
+    void finish() {
+        write([&] { file_ = &out_->finish(); });
     }
-    void close() {
-        write([&] { out_->close(); });
+    void place(PlacedFiles& placed) {
+        write([&] { placed.place(*file_); });
     }
 
 private:
     const char* name_;
     std::optional<CsvWriter> out_;
+    ReplacingFile* file_ = nullptr;
 };
 
 struct Gathered {
@@ -286,15 +289,23 @@ public:
         }
         if (s.nomatch > 0) letterPost(gathered.seq);
         print(EndLine);
-        // Rows and files are in place before the document is ended: one that
-        // fails keeps the report from being sent.
-        storeAll({&poaddr, &poline, &pofile});
-        if (hooks_.following) {
-            if (!printer_.newPage()) printerFailed();
-            hooks_.following(LineReportEnd{db_, printer_, keys_, values_, s});
-        } else if (!printer_.endDoc()) {
-            printerFailed();
+        const LineReportEnd end{db_, printer_, keys_, values_, s};
+        std::optional<OutFile> poplan;
+        if (hooks_.following.print && !printer_.newPage()) printerFailed();
+        if (hooks_.following.file) {
+            poplan.emplace("POPLAN.CSV");
+            poplan->write([&] {
+                hooks_.following.file(end, poplan->out());
+                poplan->out().flush();
+            });
         }
+        // Rows and files are stored before the document is ended: one that
+        // fails keeps the reports from being sent.
+        std::vector<OutFile*> files = {&poaddr, &poline, &pofile};
+        if (poplan) files.push_back(&*poplan);
+        storeAll(files);
+        if (hooks_.following.print) hooks_.following.print(end);
+        else if (!printer_.endDoc()) printerFailed();
         return result_;
     }
 
@@ -363,12 +374,33 @@ private:
         return !mm_->eof();
     }
 
-    // The files written out, the bags rows stored, and only then each file
-    // put in place: a failure on the way leaves the earlier rows and files.
-    void storeAll(std::initializer_list<OutFile*> files) {
-        for (OutFile* f : files) f->flush();
+    // The files written out and synced; the bags rows stored, marked as a
+    // sort whose files are not yet in place; the files put in place together;
+    // and only then the mark taken away. A failure on the way leaves the
+    // earlier files (PlacedFiles puts back those already replaced) and the
+    // earlier rows, or, once the new rows are stored, a job that does not
+    // count as sorted; so does a kill, the files put in place so far aside.
+    void storeAll(const std::vector<OutFile*>& files) {
+        for (OutFile* f : files) f->finish();
+        markPlacing(true);
         saveOrFail(db_, "table bags");
-        for (OutFile* f : files) f->close();
+        PlacedFiles placed;
+        for (OutFile* f : files) f->place(placed);
+        // A transaction of its own: a failed save must not leave the mark's
+        // removal waiting for a later one, once the files are put back.
+        db_.beginTransaction();
+        markPlacing(false);
+        saveOrFail(db_, "table bags");
+        placed.keep();
+    }
+
+    void markPlacing(bool placing) {
+        try {
+            if (placing) jobtables::filesPlacing(db_);
+            else jobtables::filesPlaced(db_);
+        } catch (const DbError& e) {
+            throw RunFailure("table bags could not be stored: " + e.description());
+        }
     }
 
     void writeAddress(CsvWriter& w, const std::string& mscode) {
@@ -392,10 +424,9 @@ private:
 
     void finish(const Gathered& g, double items) {
         const auto desc = description(g.code);
-        if (!desc) {
-            ++result_.dropped;
-            return;
-        }
+        // The run refuses such a job before its pass; left out, the
+        // selection's addresses would be labelled in bags never declared.
+        if (!desc) throw RunFailure("the Post Office data has no description for selection \"" + g.code + "\"");
         const BagCount count = bagsAndBundles(items, values_);
         cumBags_ += count.bags;
         SelectionLine line{g.code, *desc, items, cumItems_, count.bags, cumBags_, seqCol_};

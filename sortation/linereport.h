@@ -122,7 +122,7 @@ std::int32_t codeNumber(const std::string& code);
 // ---- The report run ---------------------------------------------------------------------
 
 // What the report that follows the line report in the same print document
-// is handed: the document is open on a new page, and that report ends it.
+// is handed: the document is open on a new page.
 struct LineReportEnd {
     db::Database& db;
     platform::Printer& printer;
@@ -130,7 +130,13 @@ struct LineReportEnd {
     const BagValues& values;
     const Statistics& stats;
 };
-using FollowingReport = std::function<void(const LineReportEnd&)>;
+// That report in two steps: its file's record first (POPLAN.CSV, put in
+// place with the line report's files), then, once the sort is stored and its
+// files are in place, its lines, ending the document.
+struct FollowingReport {
+    std::function<void(const LineReportEnd&, CsvWriter& file)> file;
+    std::function<void(const LineReportEnd&)> print;
+};
 
 struct ReportHooks {
     std::function<void(double percent, bool last)> progress;
@@ -143,7 +149,6 @@ struct ReportResult {
     bool stopped = false;
     Statistics stats;
     double lines = 0;                    // selection lines printed
-    double dropped = 0;                  // selections without a label row
 };
 
 // newfile: drops and re-creates bags and the keys it is made by, stored as
@@ -152,14 +157,19 @@ struct ReportResult {
 void newfile(db::Database& db, const jobtables::KeyValues& kept);
 
 // linerep: prints the line report, fills bags and writes POFILE.DAT,
-// POLINE.CSV and POADDR.CSV into the current folder. Each file replaces the
-// earlier one only when it is complete: at the end of the report, before the
-// report that follows ends the document; the transaction holding bags (if one
-// is open) is committed just before. A cancelled report is abandoned: its
-// document thrown away, its files never put in place, its transaction left
-// open for the caller to roll back. A row, a file or a
-// line that cannot be written, or mmwork that cannot be walked on, throws
-// RunFailure at once; the files then keep their earlier contents.
+// POLINE.CSV and POADDR.CSV (and the following report's POPLAN.CSV) into the
+// current folder. At the end of the report the files are written out and
+// synced; then the transaction holding bags (if one is open) is committed
+// with the sort marked as not yet placed (jobtables::filesPlacing), the
+// files are put in place together, and only then is the mark taken away and
+// saved, before the following report prints and ends the document. So a
+// failure leaves the earlier files and, once the rows are stored, a job that
+// does not count as sorted; a kill leaves the earlier rows and files, or a
+// job that does not count as sorted until a run completes. A cancelled report
+// is abandoned: its document thrown away, its files never put in place, its
+// transaction left open for the caller to roll back. A row, a file or a line
+// that cannot be written, or mmwork that cannot be walked on, throws
+// RunFailure at once.
 ReportResult linerep(db::Database& db, platform::Printer& printer, const JobKeys& keys, const BagValues& values,
                      double totrecs, const ReportHooks& hooks);
 

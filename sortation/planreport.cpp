@@ -335,22 +335,14 @@ std::vector<std::string> planningRecord(const PlanJob& job, const Statistics& st
             rightIn(num(st.resbags), 6)};
 }
 
-void planrep(db::Database& db, const Statistics& stats, platform::Printer& printer,
-             const std::filesystem::path& planFile) {
+void planfile(db::Database& db, const Statistics& stats, CsvWriter& file) {
+    for (const std::string& field : planningRecord(readPlanJob(db), stats)) file.quoted(field);
+    file.endRecord();
+}
+
+void planrep(db::Database& db, const Statistics& stats, platform::Printer& printer) {
     const PlanJob job = readPlanJob(db);
     const Tariff tf = lookUpTariff(db, job, stats);
-
-    // The file is in place before anything is printed, so that one that
-    // cannot be written keeps the document from being sent.
-    try {
-        CsvWriter file(planFile, LineEnd::CRLF);
-        for (const std::string& field : planningRecord(job, stats)) file.quoted(field);
-        file.endRecord();
-        file.close();
-    } catch (const std::system_error& e) {
-        throw RunFailure(utf8FromPath(planFile.filename()) + " could not be written: " + errorText(e.code().value()));
-    }
-
     auto failed = [&] {
         throw RunFailure("the Mailsort Planning Report could not be printed: " + printer.lastError().toStdString());
     };

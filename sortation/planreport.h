@@ -6,7 +6,6 @@
 #include "common/db/database.h"
 #include "sortation/linereport.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,11 +56,12 @@ std::vector<PlanLine> planningLines(const PlanJob& job, const Statistics& stats,
 // The 27 fields of POPLAN.CSV's record, unquoted.
 std::vector<std::string> planningRecord(const PlanJob& job, const Statistics& stats);
 
-// The whole report: writes POPLAN.CSV (replaced whole), then prints its
-// lines on the printer's open document (the caller has started a fresh page)
-// and ends the document. A file that cannot be written (nothing is printed
-// then) or a document the printer refuses throws RunFailure.
-void planrep(db::Database& db, const Statistics& stats, platform::Printer& printer,
-             const std::filesystem::path& planFile = "POPLAN.CSV");
+// POPLAN.CSV's record, written to the file the line report puts in place
+// with its own; write errors throw as the writer throws them.
+void planfile(db::Database& db, const Statistics& stats, CsvWriter& file);
+// The report: its lines on the printer's open document (the caller has
+// started a fresh page), then the document's end. A document the printer
+// refuses throws RunFailure.
+void planrep(db::Database& db, const Statistics& stats, platform::Printer& printer);
 
 }  // namespace qv::sortation

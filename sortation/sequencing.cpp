@@ -166,6 +166,10 @@ public:
     PassResult run() {
         walk();
         rs_.reset();
+        if (!result_.stopped && hooks_.refuse) {
+            result_.refusal = hooks_.refuse(selections_);
+            if (!result_.refusal.empty()) return result_;
+        }
         // What was decided before a cancel is written as well.
         result_.changed = !changes_.empty();
         try {
@@ -217,7 +221,14 @@ private:
             } else if (next == group) {
                 ++count;
             } else {
-                if (goesToResidue(group, count, keys_, values_.minSelection)) recode(group);
+                const bool toResidue = goesToResidue(group, count, keys_, values_.minSelection);
+                if (toResidue) recode(group);
+                // Where the group's addresses end up (recode leaves a code
+                // with no residue form as it is).
+                if (!members_.empty()) {
+                    const std::string residue = left(group, 3);
+                    selections_[toResidue && !residue.empty() ? residue : group] += double(members_.size());
+                }
                 members_.clear();
                 count = 1;
                 if (!rs_->eof()) group = next;
@@ -304,6 +315,7 @@ private:
     const bool geographic_;
     std::vector<Member> members_;
     std::vector<Change> changes_;
+    std::map<std::string, double> selections_;
     PassResult result_;
 };
 

@@ -7,6 +7,7 @@
 #include "sortation/jobkeys.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,9 +63,14 @@ struct PassHooks {
     // Called inside the transaction that stores the changes, before it
     // commits: what must go with them is stored with them or not at all.
     std::function<void()> withChanges;
+    // Called once the walk has decided every record (not after a stop), with
+    // the selections the job will have: each code and its addresses, letter
+    // post aside. A text refuses the job: nothing of the pass is stored.
+    std::function<std::string(const std::map<std::string, double>& selections)> refuse;
 };
 
 struct PassResult {
+    std::string refusal;      // the refuse hook's text: nothing was stored
     bool stopped = false;
     double records = 0;       // records walked
     double recoded = 0;       // records sent to residue

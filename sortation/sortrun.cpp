@@ -3,12 +3,52 @@
 #include "common/jobtables.h"
 #include "common/parm/parmrecord.h"
 #include "common/suitetexts.h"
+#include "common/text/numtext.h"
 #include "platform/printer.h"
 #include "sortation/planreport.h"
 
 namespace qv::sortation {
 
 namespace {
+
+// Codes made from other Post Office data than the reference tables hold
+// would be sorted, described and bagged by data they were not made from.
+std::string codingRefusal(db::Database& db) {
+    switch (jobtables::codingState(db).kind) {
+        case jobtables::CodingState::Kind::Current: return {};
+        case jobtables::CodingState::Kind::KeptBefore:
+            return "The job was coded before the suite kept which load of the Post Office data its codes were made "
+                   "from. Run Apply Mailsort Codes again, then Print PO Reports.";
+        case jobtables::CodingState::Kind::DataLoaded:
+            return "The Post Office data has been loaded since the job was coded, so its codes may not be those of "
+                   "the data now held. Run Apply Mailsort Codes again, then Print PO Reports.";
+    }
+    return {};
+}
+
+// A selection whose code the label table does not describe would be left out
+// of the line report and the Post Office files while its addresses were
+// labelled in bags the Post Office was never told of.
+std::string undescribedRefusal(db::Database& db, const std::map<std::string, double>& selections) {
+    if (!db.hasTable("label")) return {};  // the report prints every selection undescribed then
+    auto label = db.openTable("label");
+    label->setIndex("PrimaryKey");
+    std::string list;
+    int count = 0;
+    for (const auto& [code, addresses] : selections) {
+        label->seek("=", db::Value(code));
+        if (!label->noMatch()) continue;
+        ++count;
+        if (!list.empty()) list += ", ";
+        list += "\"" + code + "\" (" + numberText(addresses) + (addresses == 1 ? " address)" : " addresses)");
+    }
+    if (count == 0) return {};
+    return "The Post Office data has no description for " +
+           (count == 1 ? std::string("one of the job's selections") : std::to_string(count) + " of the job's selections") +
+           ", which the Mailsort Line Report, POFILE.DAT and POLINE.CSV would leave out while their addresses were "
+           "labelled: " +
+           list + ". Load the Post Office data again, then run Apply Mailsort Codes again.";
+}
 
 // The two steps; what they store is in the file when this returns (the
 // line report saves its rows itself, before its files go into place).
@@ -21,8 +61,14 @@ void steps(db::Database& db, platform::Printer& printer, const RunHooks& hooks, 
     // so a cancel, a failure or a kill in between leaves the labels, the
     // merge file and the copy of the listing waiting for a run that finishes.
     pass.withChanges = [&db] { newfile(db, {}); };
+    pass.refuse = [&db](const std::map<std::string, double>& selections) { return undescribedRefusal(db, selections); };
     if (hooks.progress) pass.progress = [&](double p, bool last) { hooks.progress(1, p, last); };
     r.pass = allocate(db, r.keys, r.values, regions, pass);
+    if (!r.pass.refusal.empty()) {
+        r.status = RunStatus::Refused;
+        r.refusal = r.pass.refusal;
+        return;
+    }
     if (r.pass.stopped || (hooks.stopRequested && hooks.stopRequested())) {
         r.status = RunStatus::Cancelled;
         saveOrFail(db, "mmwork");  // the groups already re-coded stay so
@@ -39,9 +85,10 @@ void steps(db::Database& db, platform::Printer& printer, const RunHooks& hooks, 
     ReportHooks report;
     report.stopRequested = hooks.stopRequested;
     // The planning report follows the line report in the same document and ends it.
-    if (hooks.following) report.following = hooks.following;
+    if (hooks.following.print) report.following = hooks.following;
     else if (!hooks.lineReportAlone)
-        report.following = [](const LineReportEnd& end) { planrep(end.db, end.stats, end.printer); };
+        report.following = {[](const LineReportEnd& end, CsvWriter& file) { planfile(end.db, end.stats, file); },
+                            [](const LineReportEnd& end) { planrep(end.db, end.stats, end.printer); }};
     if (hooks.progress) report.progress = [&](double p, bool last) { hooks.progress(2, p, last); };
     r.report = linerep(db, printer, r.keys, r.values, r.totrecs, report);
     if (r.report.stopped) {
@@ -75,6 +122,11 @@ RunResult runSortation(db::Database& db, platform::Printer& printer, const RunHo
     }
     r.totrecs = double(work->recordCount());
     work.reset();
+    r.refusal = codingRefusal(db);
+    if (!r.refusal.empty()) {
+        r.status = RunStatus::Refused;
+        return r;
+    }
     r.regorder = getseq(db, r.keys.postcode);
     const BagValuesOrRefusal bag = bagValues(r.keys);
     if (!bag.values) {

@@ -39,8 +39,9 @@ struct RunHooks {
     // Called now and then while step 1 writes what it decided (the window
     // stays responsive; a Cancel then keeps step 2 from starting).
     std::function<void()> pause;
-    // The report printed after the line report into the same document, which
-    // it ends; without one it is the planning report.
+    // The report after the line report: its file's record, put in place with
+    // the line report's files, and its lines in the same document, which it
+    // ends; without one it is the planning report.
     FollowingReport following;
     // The line report alone, ending its document itself (tests of it).
     bool lineReportAlone = false;

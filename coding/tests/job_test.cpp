@@ -243,6 +243,27 @@ TEST_F(CodingJob, ANewJobDropsTheLastJobsBags) {
     EXPECT_FALSE(bagsThere());
 }
 
+// The job keeps which load of the Post Office data its codes were made from:
+// a load since then is told apart from the data it was coded by, and the
+// job coded again is coded from the data held now.
+TEST_F(CodingJob, TheJobKeepsTheLoadItsCodesWereMadeFrom) {
+    const auto coding = [&] {
+        auto db = open();
+        return qv::jobtables::codingState(*db).kind;
+    };
+    using Kind = qv::jobtables::CodingState::Kind;
+    commaLayout(customers("new.csv", 3));
+    EXPECT_EQ(run().outcome, JobOutcome::Done);
+    EXPECT_EQ(coding(), Kind::Current);
+    {
+        auto db = open();
+        qv::jobtables::countDataLoad(*db);
+    }
+    EXPECT_EQ(coding(), Kind::DataLoaded);
+    EXPECT_EQ(run().outcome, JobOutcome::Done);
+    EXPECT_EQ(coding(), Kind::Current);
+}
+
 // A layout that reads no records, or of no type the import knows, is refused
 // before the earlier job is touched: its rows, its bags and the keys they were
 // made by stay, and no report is begun.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -39,9 +40,14 @@ TEST_F(SortStateTest, KeysCompareAsTheSortationReadsThem) {
         {"Geog", "N", "Y", true},
         {"ResOnly", "", "N", false},
         {"Mailsort120", "N", "Y", true},
+        {"Mailsort120", "N", db::Value(), false},  // anything but "Y" is no Mailsort 120
+        {"Mailsort120", "n", "N", false},
         {"BagLab", "Y", "N", true},
         {"BagLab", db::Value(), "N", true},       // neither "Y" nor "N" numbers labels otherwise
         {"BundleLab", "N", "N", false},
+        {"BundleLab", "N", db::Value(), true},
+        {"BundleLab", "Y", "N", true},
+        {"BundleLab", "", "X", false},
         {"Weight", "100", "0100", false},
         {"Weight", "100", "101", true},
         {"BagMax", "abc", "abc", false},
@@ -73,27 +79,49 @@ TEST_F(SortStateTest, KeysCompareAsTheSortationReadsThem) {
     }
 }
 
-TEST_F(SortStateTest, AJobWithoutAddressesBagsOrKeptKeysIsNotSorted) {
-    sortedBy({});
-    {
+// Bags that nothing, or not everything, kept says were made by the keys and
+// data of now are no sorted job; nor are those whose files were not all put
+// in place, or whose Post Office data has been loaded again since.
+TEST_F(SortStateTest, BagsCountAsSortedOnlyWithAllTheyWereMadeByKept) {
+    using Kind = SortState::Kind;
+    auto change = [&](const std::function<void(db::Database&)>& f) {
         auto db = scratch().open(db::OpenMode::Exclusive);
-        dropIfThere(*db, SortKeys);
+        f(*db);
+    };
+    auto without = [](const std::string& key) {
+        return [key](db::Database& db) {
+            auto rs = db.openTable(SortKeys);
+            rs->setIndex("PrimaryKey");
+            rs->seek("=", db::Value(key));
+            ASSERT_FALSE(rs->noMatch()) << key;
+            rs->deleteCurrent();
+        };
+    };
+    struct Case {
+        std::string name;
+        std::function<void(db::Database&)> change;
+        Kind kind;
+    };
+    std::vector<Case> cases = {
+        {"as sorted", [](db::Database&) {}, Kind::Sorted},
+        {"no sortkeys", [](db::Database& db) { dropIfThere(db, SortKeys); }, Kind::KeptBefore},
+        {"sortkeys empty", [](db::Database& db) { keepSortKeys(db, {}); }, Kind::KeptBefore},
+        {"files being placed", [](db::Database& db) { filesPlacing(db); }, Kind::Unplaced},
+        {"files placed", [](db::Database& db) { filesPlacing(db); filesPlaced(db); }, Kind::Sorted},
+        {"data loaded since", [](db::Database& db) { countDataLoad(db); }, Kind::DataLoaded},
+        {"bags emptied", [](db::Database& db) { makeSort(db, {}); }, Kind::NotSorted},
+        {"no bags", [](db::Database& db) { dropSort(db); }, Kind::NotSorted},
+        {"no addresses", [](db::Database& db) { dropJob(db); }, Kind::NoAddresses},
+    };
+    for (const char* key : {"Service", "Mailsort120", "Format", "Selection", "Weight", "BagMax", "BundleMax", "ResOnly",
+                            "Geog", "Postcode", "BagLab", "BundleLab", "PO Data Load"})
+        cases.push_back({std::string("without ") + key, without(key), Kind::KeptBefore});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortedBy({});
+        change(c.change);
+        EXPECT_EQ(state().kind, c.kind);
     }
-    EXPECT_EQ(state().kind, SortState::Kind::NotSorted);
-    sortedBy({});
-    {
-        auto db = scratch().open(db::OpenMode::Exclusive);
-        makeSort(*db, {});
-    }
-    EXPECT_EQ(state().kind, SortState::Kind::NotSorted);
-    {
-        auto db = scratch().open(db::OpenMode::Exclusive);
-        dropSort(*db);
-        EXPECT_FALSE(db->hasTable(Bags));
-        EXPECT_FALSE(db->hasTable(SortKeys));
-        dropIfThere(*db, Mmwork);
-    }
-    EXPECT_EQ(state().kind, SortState::Kind::NoAddresses);
 }
 
 }  // namespace

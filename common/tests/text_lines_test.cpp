@@ -1,11 +1,15 @@
 #include "common/text/lines.h"
+#include "platform/files.h"
 #include "platform/testing/filelimit.h"
 #include "platform/testing/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -434,6 +438,66 @@ TEST_F(LineFileTest, WriterRemovesWhatAKilledRunLeft) {
     second.close();
     EXPECT_NO_THROW(first.close());
     EXPECT_EQ(get(dir_ / "OUT.CSV"), "first\r\n");
+}
+
+// Files put in place together: all the new ones under their names, or,
+// when one cannot be put in place or the caller gives them up, all the
+// earlier ones again; no hidden name is left either way.
+TEST_F(LineFileTest, WritersPutInPlaceTogetherOrNotAtAll) {
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    enum class End { Keep, Undo, GiveUp, Refused };
+    for (const End end : {End::Keep, End::Undo, End::GiveUp, End::Refused}) {
+        SCOPED_TRACE(int(end));
+        fs::remove_all(dir_ / "D.CSV");
+        fs::remove(dir_ / "C.CSV");
+        for (const char* name : {"A.CSV", "B.CSV"}) {
+            TextWriter w(dir_ / name);
+            w.writeLine(std::string("old ") + name);
+            w.close();
+        }
+        // A folder under the last name: nothing can be renamed over it.
+        if (end == End::Refused) fs::create_directories(dir_ / "D.CSV" / "inside");
+        std::vector<std::unique_ptr<TextWriter>> writers;
+        for (const char* name : {"A.CSV", "B.CSV", "C.CSV", "D.CSV"}) {
+            writers.push_back(std::make_unique<TextWriter>(dir_ / name));
+            writers.back()->writeLine(std::string("new ") + name);
+        }
+        std::vector<ReplacingFile*> files;
+        for (auto& w : writers) files.push_back(&w->finish());
+        EXPECT_EQ(get(dir_ / "A.CSV"), "old A.CSV\r\n");  // finished, not yet in place
+        {
+            PlacedFiles placed;
+            try {
+                for (ReplacingFile* f : files) placed.place(*f);
+                EXPECT_NE(end, End::Refused);
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(end, End::Refused);
+                EXPECT_EQ(e.code().value(), EISDIR);
+            }
+            if (end != End::Refused) EXPECT_EQ(get(dir_ / "A.CSV"), "new A.CSV\r\n");
+            if (end == End::Keep) placed.keep();
+            if (end == End::Undo) placed.undo();
+        }
+        writers.clear();
+        if (end == End::Keep) {
+            for (const char* name : {"A.CSV", "B.CSV", "C.CSV", "D.CSV"})
+                EXPECT_EQ(get(dir_ / name), std::string("new ") + name + "\r\n");
+            EXPECT_EQ(names(), (std::vector<std::string>{"A.CSV", "B.CSV", "C.CSV", "D.CSV"}));
+        } else {
+            EXPECT_EQ(get(dir_ / "A.CSV"), "old A.CSV\r\n");
+            EXPECT_EQ(get(dir_ / "B.CSV"), "old B.CSV\r\n");
+            EXPECT_FALSE(fs::exists(dir_ / "C.CSV"));  // it had no earlier file
+            EXPECT_EQ(fs::is_directory(dir_ / "D.CSV"), end == End::Refused);
+            std::vector<std::string> expected = {"A.CSV", "B.CSV"};
+            if (end == End::Refused) expected.push_back("D.CSV");
+            EXPECT_EQ(names(), expected);
+        }
+    }
 }
 
 // A link under the final name is replaced by the file, never followed.

@@ -58,6 +58,8 @@ void CsvWriter::flush() { out_.flush(); }
 
 void CsvWriter::close() { out_.close(); }
 
+ReplacingFile& CsvWriter::finish() { return out_.finish(); }
+
 std::vector<std::string> parseCsvRecord(std::string_view line) {
     std::vector<std::string> fields;
     std::string field;

@@ -30,6 +30,7 @@ public:
     void endRecord();                          // the line end; the next field starts a record
     void flush();
     void close();  // a record not ended is not written: a failed run leaves whole records only
+    ReplacingFile& finish();  // as TextWriter::finish: written and synced, not yet in place
 
 private:
     void separate();

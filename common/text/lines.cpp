@@ -272,6 +272,13 @@ void TextWriter::flush() {
     if (std::fflush(file_) != 0) fail("cannot write");
 }
 
+ReplacingFile& TextWriter::finish() {
+    if (!replacing_) throw std::system_error(EBADF, std::generic_category(), "cannot write " + path_);
+    file_ = nullptr;
+    replacing_->finish();
+    return *replacing_;
+}
+
 void TextWriter::close() {
     if (!file_) return;
     if (replacing_) {

@@ -140,6 +140,10 @@ public:
     void writeLine(std::string_view text);  // text and the line end
     void flush();
     void close();
+    // Truncate: writes the lines out and syncs them without putting the file
+    // in place; the file to put in place, with others (PlacedFiles), or to
+    // commit. Nothing more can be written.
+    ReplacingFile& finish();
 
 private:
     [[noreturn]] void fail(const char* what);

@@ -135,7 +135,18 @@ TEST_F(CopyFileTest, OnlyTheListingOfTheJobSortedByItsKeysIsCopied) {
         {"a cancelled sortation",
          [](qv::db::Database& db) { qv::jobtables::makeSort(db, {}); }, earlier},
         {"sorted before the keys were kept",
-         [](qv::db::Database& db) { qv::jobtables::dropIfThere(db, qv::jobtables::SortKeys); }, earlier},
+         [](qv::db::Database& db) { qv::jobtables::dropIfThere(db, qv::jobtables::SortKeys); },
+         "POFILE.DAT has not been copied. The job was sorted before the suite kept the keys it was sorted by, so "
+         "nothing tells whether its bags are those of the job as it stands. Run Print PO Reports again, then copy "
+         "the listing."},
+        {"a sortation that did not put all its files in place",
+         [](qv::db::Database& db) { qv::jobtables::filesPlacing(db); },
+         "POFILE.DAT has not been copied. The job's last sortation did not finish putting its Post Office files in "
+         "place, so they may not be the files of its bags. Run Print PO Reports again, then copy the listing."},
+        {"Post Office data loaded since the sort",
+         [](qv::db::Database& db) { qv::jobtables::countDataLoad(db); },
+         "POFILE.DAT has not been copied. The Post Office data has been loaded since the job was sorted. Run Apply "
+         "Mailsort Codes and Print PO Reports again, then copy the listing."},
         {"no work table", [](qv::db::Database& db) { qv::jobtables::dropIfThere(db, qv::jobtables::Mmwork); },
          noJob},
         {"an empty work table",

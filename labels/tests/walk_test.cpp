@@ -642,6 +642,9 @@ TEST_F(Unprintable, MissingOrEmptyWorkTablesGiveAMessageAndNoWalk) {
         "Print PO Reports first.";
     const QString noBags =
         "There are no bag details to print: the job's bag table is missing or empty. Run Print PO Reports first.";
+    const QString keptBefore =
+        "The job was sorted before the suite kept the keys it was sorted by, so nothing tells whether its bags are "
+        "those of the job as it stands. Run Print PO Reports again, then print the labels.";
     const Case cases[] = {
         {"no mmwork", [](db::Database& db) { jobtables::dropIfThere(db, "mmwork"); }, noWork},
         {"no bags", [](db::Database& db) { jobtables::dropIfThere(db, "bags"); }, noBags},
@@ -658,7 +661,14 @@ TEST_F(Unprintable, MissingOrEmptyWorkTablesGiveAMessageAndNoWalk) {
              db.createTable(jobtables::bagsDef());
          }, noBags},
         {"sorted before its keys were kept", [](db::Database& db) { jobtables::dropIfThere(db, "sortkeys"); },
-         noBags},
+         keptBefore},
+        {"sortkeys without rows", [](db::Database& db) { jobtables::keepSortKeys(db, {}); }, keptBefore},
+        {"files not all put in place", [](db::Database& db) { jobtables::filesPlacing(db); },
+         "The job's last sortation did not finish putting its Post Office files in place, so they may not be the "
+         "files of its bags. Run Print PO Reports again, then print the labels."},
+        {"Post Office data loaded since", [](db::Database& db) { jobtables::countDataLoad(db); },
+         "The Post Office data has been loaded since the job was sorted. Run Apply Mailsort Codes and Print PO "
+         "Reports again, then print the labels."},
     };
     for (const Case& c : cases) {
         writeStandardJob();

@@ -85,11 +85,6 @@ TEST_F(MergeFile, NoSortedJobLeavesAnEmptyFile) {
         {"no rows", [&] { makeJob({}); }},
         {"not sorted", [&] { makeJobOf(3), dropBags(); }},
         {"bags without rows", [&] { makeJobOf(3), emptyBags(); }},
-        {"sorted before its keys were kept", [&] {
-             makeJobOf(3);
-             auto db = qv::db::Database::open("mailsort.mdb");
-             qv::jobtables::dropIfThere(*db, qv::jobtables::SortKeys);
-         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +107,7 @@ TEST_F(MergeFile, KeysChangedSinceTheSortLeaveAnEmptyFile) {
     makeJobOf(3);
     qv::testkit::setParmKeys({{"Weight", "200"}});
     ExportResult r = exportMergeFile();
-    EXPECT_EQ(r.status, Status::KeysChanged);
+    EXPECT_EQ(r.status, Status::NotSortedNow);
     EXPECT_EQ(r.rows, 0u);
     EXPECT_EQ(r.error, "The job's keys have changed since it was sorted: the item weight was \"100\" when the job was sorted and is now \"200\". Run Print PO Reports again, then create "
                            "the merge file.");
@@ -120,6 +115,44 @@ TEST_F(MergeFile, KeysChangedSinceTheSortLeaveAnEmptyFile) {
     // Keys that decide no bag leave the job sorted.
     qv::testkit::setParmKeys({{"Weight", "100"}, {"Printer", "E"}, {"Company Name", "Another House"}});
     EXPECT_EQ(exportMergeFile().status, Status::Done);
+}
+
+// Bags that are not those of the job as it stands: no row is written and
+// the message says why and what to run.
+TEST_F(MergeFile, BagsOfAnotherSortOrDataLeaveAnEmptyFileSayingWhy) {
+    const struct {
+        const char* name;
+        std::function<void(qv::db::Database&)> change;
+        const char* error;
+    } cases[] = {
+        {"sorted before its keys were kept",
+         [](qv::db::Database& db) { qv::jobtables::dropIfThere(db, qv::jobtables::SortKeys); },
+         "The job was sorted before the suite kept the keys it was sorted by, so nothing tells whether its bags are "
+         "those of the job as it stands. Run Print PO Reports again, then create the merge file."},
+        {"files not all put in place", [](qv::db::Database& db) { qv::jobtables::filesPlacing(db); },
+         "The job's last sortation did not finish putting its Post Office files in place, so they may not be the "
+         "files of its bags. Run Print PO Reports again, then create the merge file."},
+        {"Post Office data loaded since", [](qv::db::Database& db) { qv::jobtables::countDataLoad(db); },
+         "The Post Office data has been loaded since the job was sorted. Run Apply Mailsort Codes and Print PO "
+         "Reports again, then create the merge file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeJobOf(3);
+        {
+            auto db = qv::db::Database::open("mailsort.mdb");
+            c.change(*db);
+        }
+        {
+            std::ofstream old("DOVODEDOD.DAT");
+            old << "last job's file\r\n";
+        }
+        ExportResult r = exportMergeFile();
+        EXPECT_EQ(r.status, Status::NotSortedNow);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.rows, 0u);
+        EXPECT_EQ(readFile("DOVODEDOD.DAT"), "");
+    }
 }
 
 TEST_F(MergeFile, ACancelKeepsTheHeadingAndTheRowsWritten) {

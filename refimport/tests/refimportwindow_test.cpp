@@ -386,31 +386,26 @@ TEST_F(RefForm, AFailedCompactionIsReportedAfterTheLoad) {
     EXPECT_FALSE(qv::fileExists("mailsort.bak"));
 }
 
+// Held by another program, for its sole use or (as a running sortation
+// holds it) shared: the tables that program reads are not changed under it.
 TEST_F(RefForm, ADatabaseHeldByAnotherProgramIsLeftAlone) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto held = qv::db::Database::open("mailsort.mdb", qv::db::OpenMode::Exclusive);
-        char c = 'x';
-        if (::write(ready[1], &c, 1) != 1) _exit(1);
-        pause();
-        _exit(0);
+    for (const auto mode : {qv::db::OpenMode::Exclusive, qv::db::OpenMode::Shared}) {
+        SCOPED_TRACE(mode == qv::db::OpenMode::Shared ? "shared" : "exclusive");
+        const auto before = rows("region");
+        qv::testkit::DatabaseHolder holder(mode);
+        ASSERT_TRUE(holder.holding());
+        auto f = shown(FileForm::Comma);
+        type(*f, "txtDrive", "po");
+        scriptedMessages().clear();
+        scriptedMessages().answer(qv::platform::Answer::Ok,
+                                  "Another option is currently running, wait until it has finished then try again.");
+        import(*f);
+        EXPECT_TRUE(scriptedMessages().failures().empty());
+        EXPECT_EQ(scriptedMessages().pendingAnswers(), 0u);
+        EXPECT_TRUE(f->isVisible());
+        holder.release();
+        EXPECT_EQ(rows("region"), before);
     }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    auto f = shown(FileForm::Comma);
-    type(*f, "txtDrive", "po");
-    scriptedMessages().answer(qv::platform::Answer::Ok,
-                              "Another option is currently running, wait until it has finished then try again.");
-    import(*f);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_TRUE(scriptedMessages().failures().empty());
-    EXPECT_TRUE(f->isVisible());
 }
 
 TEST_F(RefForm, ExitEndsTheProgram) {

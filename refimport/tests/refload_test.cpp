@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "common/jobtables.h"
 #include "common/text/chars.h"
 
 #include <random>
@@ -93,6 +94,25 @@ TEST_F(RefLoad, ReplacesWhatTheTablesHeld) {
     writeComma();
     load(FileForm::Comma);
     expectFixtureLoaded();
+}
+
+// Every load that stores the data is counted with it, so that a job coded or
+// sorted from the data before can tell; one that fails counts nothing.
+TEST_F(RefLoad, EachLoadIsCountedWithItsDataAndAFailedOneNot) {
+    auto loads = [] {
+        auto db = Database::open("mailsort.mdb");
+        return qv::jobtables::dataLoad(*db);
+    };
+    EXPECT_EQ(loads(), 0);
+    writeComma();
+    load(FileForm::Comma);
+    EXPECT_EQ(loads(), 1);
+    writeFixed();
+    load(FileForm::Fixed);
+    EXPECT_EQ(loads(), 2);
+    write("msortc.dat", {"1ZORFORDBRIDGE101"});
+    loadFails(FileForm::Fixed);
+    EXPECT_EQ(loads(), 2);
 }
 
 TEST_F(RefLoad, RepeatedKeysKeepTheFirstRecord) {

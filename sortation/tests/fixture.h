@@ -85,8 +85,7 @@ protected:
     // A new mmwork holding the addresses in this storage order.
     void makeMmwork(const std::vector<Address>& addresses) {
         auto db = open();
-        jobtables::dropIfThere(*db, jobtables::Mmwork);
-        db->createTable(jobtables::mmworkDef());
+        jobtables::newJob(*db);
         auto rs = db->openTable(jobtables::Mmwork);
         const char* lineFields[] = {"address1", "address2", "address3", "address4", "town", "county", "postcode"};
         for (const Address& a : addresses) {

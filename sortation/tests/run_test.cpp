@@ -86,17 +86,20 @@ TEST_F(Run, ACancelKeepsTheRunBeforeAndItsBagsOnlyWhileTheyFit) {
         bool rerun;         // the job already sorted by these keys: the pass changes nothing
         bool inReport;      // cancelled in step 2, else in step 1
         bool bagsKept;
+        bool recodes = true;  // else the pass only gives the letter post its region keys
     };
     const Case cases[] = {
         {"step 1, re-coded", false, false, false},
         {"step 2, re-coded", false, true, false},
         {"step 1, a re-run", true, false, true},
         {"step 2, a re-run", true, true, true},
+        {"step 2, re-keyed only", false, true, false, false},
     };
     addLabels({{"12345", "NEWTOWN DIRECT"}, {"111", "OLDTOWN RESIDUE"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        makeMmwork(join({group("11101", 3), group("12345", 30)}));
+        if (c.recodes) makeMmwork(join({group("11101", 3), group("12345", 30)}));
+        else makeMmwork(join({group("12345", 30), group("1", 3)}));
         if (c.rerun) {
             ASSERT_EQ(sort().status, RunStatus::Completed);
         }
@@ -122,7 +125,7 @@ TEST_F(Run, ACancelKeepsTheRunBeforeAndItsBagsOnlyWhileTheyFit) {
         }
         // The group re-coded before the cancel stays so.
         const auto after = codes();
-        EXPECT_EQ(std::count(after.begin(), after.end(), "111"), 3);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "111"), c.recodes ? 3 : 0);
     }
 }
 
@@ -189,12 +192,15 @@ TEST_F(Run, ASetUpWithoutItsTablesFails) {
 }
 
 TEST_F(Run, AJobThatCannotBeReadToItsEndIsNotPassedOnAsSorted) {
-    addLabels({{"123", "NEWTOWN RESIDUE"}});
+    std::vector<std::pair<std::string, std::string>> labels = {{"123", "NEWTOWN RESIDUE"}};
     std::vector<fixture::Address> job;
     for (int g = 0; g < 200; ++g) {
-        const auto members = group(std::to_string(12300 + g), 10);
+        const std::string code = std::to_string(12300 + g);
+        labels.emplace_back(code, "NEWTOWN " + code);
+        const auto members = group(code, 10);
         job.insert(job.end(), members.begin(), members.end());
     }
+    addLabels(labels);
     makeMmwork(job);
     earlierRun();
     testkit::zeroLeafPageOf(dir_ / "mailsort.mdb", "mmwork");
@@ -210,6 +216,8 @@ TEST_F(Run, AJobThatCannotBeReadToItsEndIsNotPassedOnAsSorted) {
     EXPECT_FALSE(reportStarted);
     // So does the line report on its own.
     try {
+        db->beginTransaction();
+        newfile(*db, r.keys.kept);
         linerep(*db, printer_, r.keys, r.values, r.totrecs, {});
         FAIL() << "no failure";
     } catch (const RunFailure& e) {
@@ -235,7 +243,8 @@ TEST_F(Run, TheBagsAreKeptWithTheKeysTheyWereMadeBy) {
     const std::map<std::string, std::string> expected = {
         {"Service", "M1"}, {"Mailsort120", "N"}, {"Format", "LE"},    {"Selection", "25"},
         {"Weight", "10"},  {"BagMax", "100"},    {"BundleMax", "5"},  {"ResOnly", "N"},
-        {"Geog", "N"},     {"Postcode", "NE1 4"}, {"BagLab", "Y"},    {"BundleLab", "N"}};
+        {"Geog", "N"},     {"Postcode", "NE1 4"}, {"BagLab", "Y"},    {"BundleLab", "N"},
+        {"PO Data Load", "0"}};
     EXPECT_EQ(kept, expected);
     auto state = [&] {
         auto db = open();
@@ -357,16 +366,17 @@ protected:
             EXPECT_EQ(r.failure.rfind(prefix, 0), 0u) << r.failure;
             const std::string cause = r.failure.substr(prefix.size());
             seen.insert(cause);
-            // Nothing sent to the printer, and the earlier files whole (the
-            // planning file and the document come after them). The earlier
-            // bags stay while the pass is not stored or re-coded nothing: the
-            // bags of other codes never stand beside the new ones.
+            // Nothing sent to the printer, and the earlier files whole, all
+            // four. The earlier bags stay while the pass is not stored or
+            // re-coded nothing: the bags of other codes never stand beside
+            // the new ones. New bags stand only where the job does not count
+            // as sorted until a run completes.
             EXPECT_TRUE(printer_.documents().empty()) << cause;
-            if (cause.rfind("POPLAN.CSV", 0) != 0) {
-                EXPECT_EQ(after.files, before_.files) << cause;
-                const bool recodedKept = cause.rfind("mmwork", 0) != 0 && done_.codes != before_.codes;
-                EXPECT_EQ(after.bags, recodedKept ? std::vector<std::string>{} : before_.bags) << cause;
-            }
+            EXPECT_EQ(after.files, before_.files) << cause;
+            const bool recodedKept = cause.rfind("mmwork", 0) != 0 && done_.codes != before_.codes;
+            const auto kind = sortKind();
+            if (kind == jobtables::SortState::Kind::Unplaced) unplaced_ = true;
+            else EXPECT_EQ(after.bags, recodedKept ? std::vector<std::string>{} : before_.bags) << cause;
             // The pass is stored whole or not at all.
             EXPECT_EQ(after.codes, cause.rfind("mmwork", 0) == 0 ? before_.codes : done_.codes) << cause;
             if (limit > 4 << 20) {
@@ -377,8 +387,13 @@ protected:
         return seen;
     }
     static bool has(const std::set<std::string>& seen, const std::string& cause) { return seen.count(cause) > 0; }
+    jobtables::SortState::Kind sortKind() {
+        auto db = open();
+        return jobtables::sortState(*db).kind;
+    }
 
     State before_, done_;
+    bool unplaced_ = false;  // a failure left new bags whose files were put back
 };
 
 TEST_F(FullDisk, ThePassAndBagsAreStoredOrTheRunFails) {
