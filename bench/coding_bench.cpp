@@ -8,6 +8,7 @@
 // transaction, the table and both indexes, with the layer's connection
 // settings. Whatever codes prints the coding report as a real import does,
 // as a PDF in the benchmark's folder.
+// One name in ten has accents and one line in ten a stray Windows-1252 byte.
 //
 //   coding_bench [addresses] [folder]   (default 1000000, a new folder in the temp directory)
 
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
         t = Clock::now();
         const Customers gen(po);
         const fs::path fixed = folder / "customers.dat", csv = folder / "customers.csv";
-        writeCustomers(gen, n, fixed, csv);
+        writeCustomers(gen, n, fixed, csv, true);
         std::printf("customer files: %llu addresses, %.0f MB fixed, %.0f MB csv, written in %.2f s\n",
                     static_cast<unsigned long long>(n), double(fs::file_size(fixed)) / 1e6,
                     double(fs::file_size(csv)) / 1e6, secondsSince(t));

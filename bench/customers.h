@@ -57,15 +57,20 @@ private:
 
 // The same n addresses in fixed columns (name 1-30, address1 31-60, address2
 // 61-90, town 91-110, county 111-140, postcode 141-148, ref 149-158) and as
-// quoted CSV; either path may be empty.
+// quoted CSV; either path may be empty. With `accents`, one name in ten is
+// written with accents in UTF-8 and one reference in ten ends in a pound
+// sign typed in another program (the byte 0xA3 of Windows-1252), half of
+// them on lines with an accented name: what customers' files hold.
 inline void writeCustomers(const Customers& gen, std::uint64_t n, const std::filesystem::path& fixed,
-                           const std::filesystem::path& csv) {
+                           const std::filesystem::path& csv, bool accents = false) {
     std::ofstream f, c;
     if (!fixed.empty()) f.open(fixed, std::ios::binary);
     if (!csv.empty()) c.open(csv, std::ios::binary);
     std::string line;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const Customer x = gen.make(i);
+        Customer x = gen.make(i);
+        if (accents && i % 10 == 0) x.name = "Mrs Zoë Brontë " + std::to_string(i + 1);
+        if (accents && i % 20 < 2) x.ref += '\xA3';  // last on the line: the fixed columns stay in place
         if (f.is_open()) {
             line = padRight(x.name, 30) + padRight(x.address1, 30) + padRight(x.address2, 30) + padRight(x.town, 20) +
                    padRight(x.county, 30) + padRight(x.postcode, 8) + x.ref;
