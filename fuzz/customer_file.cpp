@@ -17,8 +17,9 @@ std::vector<std::string> records(qv::LineReader& reader) {
     std::vector<std::string> out;
     std::string line;
     while (reader.readLine(line)) {
-        // Every record is UTF-8 (a line that is not is decoded as
-        // Windows-1252); no line end and nothing from a Ctrl-Z on is in it.
+        // Every record is UTF-8 (a byte that is not part of valid UTF-8 is
+        // read as Windows-1252); no line end and nothing from a Ctrl-Z on is
+        // in it.
         QV_FUZZ_CHECK(qv::isValidUtf8(line));
         QV_FUZZ_CHECK(line.find('\n') == std::string::npos);
         QV_FUZZ_CHECK(line.find('\x1a') == std::string::npos);

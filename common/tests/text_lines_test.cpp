@@ -135,7 +135,8 @@ TEST(LineReader, Encoding) {
         "\x80 \x85 \x91quoted\x92 \x93" "d\x94 \x96 \x97 \x99 \x8A\x9A \x8C\x9C \x8E\x9E \x9F\xFF\r\n"
         "\x81\x8D\x8F\x90\x9D\r\n"          // undefined in 1252: C1 controls
         "\xA3" "12.50 \xA9 \xD7\xF7\r\n"
-        "\xC3\xA9\xE9\r\n"                  // mixed: not valid UTF-8, so all 1252
+        "Mrs,Zo\xC3\xAB,Bront\xC3\xAB,\xA3 5\r\n" // UTF-8 with one byte typed in 1252
+        "\xC3\xA9\xE9 \xE2\x82 \xE2\x82\xAC\r\n"  // a sequence cut short is 1252, byte by byte
         "\xED\xA0\x80\r\n"                  // a UTF-8 surrogate: invalid, 1252
         "\xC0\xAF\r\n"                      // overlong: invalid
         "\xF0\x9F\x98\x80\r\n");            // U+1F600: valid
@@ -147,7 +148,8 @@ TEST(LineReader, Encoding) {
         {"€ … ‘quoted’ “d” – — ™ Šš Œœ Žž Ÿÿ", true},
         {"\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", true},
         {"£12.50 © ×÷", true},
-        {"Ã©é", true},
+        {"Mrs,Zoë,Brontë,£ 5", true},
+        {"éé â‚ €", true},
         {"\xC3\xAD\xC2\xA0€", true},
         {"\xC3\x80\xC2\xAF", true},
         {"😀", false},

@@ -38,7 +38,11 @@ std::string pathText(const std::filesystem::path& p) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view s) {
+namespace {
+
+// How many bytes at the start of s are valid UTF-8 (strict: no overlong
+// forms, no surrogates, nothing above U+10FFFF); s.size() when all are.
+std::size_t validUtf8Prefix(std::string_view s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
@@ -66,32 +70,57 @@ bool isValidUtf8(std::string_view s) {
             len = 4;
             if (c == 0xF0) lo = 0x90;
             else if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-        } else return false;
-        if (i + len > n) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        } else return i;
+        if (i + len > n) return i;
+        if (p[i + 1] < lo || p[i + 1] > hi) return i;
         for (std::size_t k = 2; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return i;
         i += len;
     }
-    return true;
+    return n;
 }
+
+void append1252(std::string& out, unsigned char c) {
+    if (c < 0x80) out += char(c);
+    else if (c < 0xA0) appendUtf8(out, kSpecials[c - 0x80]);
+    else appendUtf8(out, c);
+}
+
+// s decoded into out: its valid UTF-8 as it stands, every other byte as
+// Windows-1252. False when s was valid UTF-8 throughout.
+bool decodeInto(std::string& out, std::string_view s) {
+    std::size_t k = validUtf8Prefix(s);
+    if (k == s.size()) {
+        out.assign(s);
+        return false;
+    }
+    out.clear();
+    out.reserve(s.size() + s.size() / 2);
+    for (;;) {
+        out.append(s.data(), k);
+        if (k == s.size()) return true;
+        append1252(out, static_cast<unsigned char>(s[k]));
+        s.remove_prefix(k + 1);
+        k = validUtf8Prefix(s);
+    }
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) { return validUtf8Prefix(s) == s.size(); }
 
 std::string windows1252ToUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 2);
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out += ch;
-        else if (c < 0xA0) appendUtf8(out, kSpecials[c - 0x80]);
-        else appendUtf8(out, c);
-    }
+    for (char ch : s) append1252(out, static_cast<unsigned char>(ch));
     return out;
 }
 
 std::string decodeLine(std::string_view s, bool* was1252) {
-    bool ok = isValidUtf8(s);
-    if (was1252) *was1252 = !ok;
-    return ok ? std::string(s) : windows1252ToUtf8(s);
+    std::string out;
+    const bool any1252 = decodeInto(out, s);
+    if (was1252) *was1252 = any1252;
+    return out;
 }
 
 bool isPaddingAfterEnd(std::string_view bytes) {
@@ -172,13 +201,7 @@ std::uint64_t LineReader::readRestForStrayCtrlZ() {
 bool LineReader::readLine(std::string& line) {
     std::string_view rec;
     if (!nextRecord(rec)) return false;
-    if (isValidUtf8(rec)) {
-        line.assign(rec);
-        last1252_ = false;
-    } else {
-        line = windows1252ToUtf8(rec);
-        last1252_ = true;
-    }
+    last1252_ = decodeInto(line, rec);
     return true;
 }
 

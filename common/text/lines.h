@@ -3,16 +3,19 @@
 //
 // Encoding. Inside the programs every text is UTF-8. Customers' files and
 // the Post Office's files come from Windows and are mostly ASCII, sometimes
-// Windows-1252 (the old runtime's code page), sometimes UTF-8. LineReader
-// decides per line: a line that is valid UTF-8 (strict: no overlong forms,
-// no surrogates, nothing above U+10FFFF) is taken as it stands; any other
-// line is decoded as Windows-1252, every byte one character, and returned
-// as UTF-8. The specials 0x80..0x9F map as Windows maps them (0x80 -> U+20AC
-// euro, 0x92 -> U+2019, 0x9F -> U+0178, ...); the five bytes that Windows-1252
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
-// characters U+0081 etc., as MultiByteToWideChar makes them. A Windows-1252
-// line that happens to be valid UTF-8 (two or more specific high bytes in a
-// row, e.g. "Ã©") is read as UTF-8; this is rare in address data.
+// Windows-1252 (the old runtime's code page), sometimes UTF-8, and now and
+// then UTF-8 with a byte typed in another program ("Zoë ... £5" with the
+// pound sign as the one byte 0xA3). LineReader decodes each line so: its
+// valid UTF-8 (strict: no overlong forms, no surrogates, nothing above
+// U+10FFFF) is taken as it stands, and every byte that is not part of it is
+// read as Windows-1252, one character, and returned as UTF-8; a line of
+// Windows-1252 alone is thus read whole as Windows-1252. The specials
+// 0x80..0x9F map as Windows maps them (0x80 -> U+20AC euro, 0x92 -> U+2019,
+// 0x9F -> U+0178, ...); the five bytes that Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters U+0081 etc.,
+// as MultiByteToWideChar makes them. Two Windows-1252 bytes that happen to
+// form valid UTF-8 (a capital with an accent and a sign, e.g. "Ã©" or "É’")
+// are read as UTF-8; this is rare in address data.
 // TextWriter writes the UTF-8 it is given, without a byte-order mark.
 #pragma once
 
@@ -29,8 +32,8 @@ namespace qv {
 
 bool isValidUtf8(std::string_view s);
 std::string windows1252ToUtf8(std::string_view s);
-// s when it is valid UTF-8, else its Windows-1252 decoding; *was1252 tells
-// which.
+// s decoded as above: its valid UTF-8 kept, each other byte read as
+// Windows-1252; *was1252 tells whether any byte was.
 std::string decodeLine(std::string_view s, bool* was1252 = nullptr);
 
 // Whether bytes after an end-of-file mark (Ctrl-Z) are padding only: line
@@ -82,7 +85,7 @@ public:
     bool readLine(std::string& line);
 
     std::uint64_t lineNumber() const { return lines_; }      // records read so far
-    bool lastLineWas1252() const { return last1252_; }       // of the last record
+    bool lastLineWas1252() const { return last1252_; }       // a byte of the last record read as Windows-1252
 
     // Reads the rest of the file, records not yet read included (passed over
     // undecoded), and gives the line of the Ctrl-Z that ended it when

@@ -345,6 +345,19 @@ TEST_F(DesignerForm, DoubledQuotesKeepTheFieldsTheImportCuts) {
     EXPECT_EQ(cut.ref, "R7");
 }
 
+// A UTF-8 line with one byte typed in Windows-1252 keeps its UTF-8.
+TEST_F(DesignerForm, ReadsTheCustomersTextAsItWas) {
+    const std::string path =
+        scratch.writeLines("zoe.csv", {"Name,Note,Town,Postcode,Ref", "Zo\xC3\xAB Bront\xC3\xAB,\xA3" "5,Leeds,LS1 1AA,R1",
+                                       "Ann,x,York,YO1 2BB,R2"});
+    open(path, "6");
+    ASSERT_TRUE(form->started());
+    assign("Name", Name1);
+    assign("Note", Add11);
+    EXPECT_EQ(sample(SmpName), "Zoë Brontë  ");
+    EXPECT_EQ(sample(SmpAdd1), "£5  ");
+}
+
 // A file whose only line ends are CRs: its first record gives the fields and
 // Next Record moves on a record.
 TEST_F(DesignerForm, ReadsAFileOfCrLineEnds) {

@@ -354,6 +354,18 @@ TEST(CheckRun, NamesDifferingInCaseInAnyScriptAreDuplicates) {
     EXPECT_EQ(run.pairs, (Pairs{{2, 1}, {4, 3}}));
 }
 
+// The customer's text as it was: a UTF-8 line with one byte typed in
+// Windows-1252 keeps its UTF-8, so its name meets the same name.
+TEST(CheckRun, TheCustomersTextAsItWasMeetsItsDuplicate) {
+    test::WorkFolder folder;
+    const RunResult run =
+        runCheck(folder, {"Zo\xC3\xAB,Bront\xC3\xAB,1 High St,Leeds,R1", "Zo\xC3\xAB,Bront\xC3\xAB,\xA3" "5 off,Leeds,R2"},
+                 {true, true, false, false, false}, {{2, Decision::LeaveBoth}});
+    EXPECT_EQ(run.pairs, (Pairs{{2, 1}}));
+    EXPECT_EQ(run.output, "\"Zoë\",\"Brontë\",\"1 High St\",\"Leeds\",\"R1\"\r\n"
+                          "\"Zoë\",\"Brontë\",\"£5 off\",\"Leeds\",\"R2\"\r\n");
+}
+
 TEST(CheckRun, EmptyKeysMatchAndKeysMatchOnTheirFirstThousandCharacters) {
     test::WorkFolder folder;
     const std::string k(999, 'k');

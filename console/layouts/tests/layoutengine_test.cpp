@@ -493,6 +493,16 @@ TEST_F(WizardFile, FirstSevenLinesAndClearFailures) {
     }
 }
 
+// A UTF-8 line with one byte typed in Windows-1252 keeps its UTF-8.
+TEST_F(WizardFile, TheCustomersTextAsItWas) {
+    writeFile(dir() / "zoe.txt", "Zo\xC3\xAB Bront\xC3\xAB  \xA3" "5\r\nAnn\r\n");
+    const std::string file = (dir() / "zoe.txt").string();
+    const auto got = wizard::firstRecords(file);
+    EXPECT_EQ(got.shown, (std::vector<std::string>{"Zoë Brontë  £5", "Ann"}));
+    EXPECT_EQ(got.first, "Zoë Brontë  £5");
+    EXPECT_EQ(wizard::readRecord(file, 1), "Zoë Brontë  £5");
+}
+
 TEST_F(WizardFile, ALongRecordIsShownByItsFirstColumnsAndReadWhole) {
     const std::string record = std::string(40000, 'x') + "é" + std::string(9, 'y');
     writeFile(dir() / "long.txt", record + "\r\nshort\r\n");
