@@ -23,6 +23,7 @@ std::vector<std::string> records(qv::LineReader& reader) {
         QV_FUZZ_CHECK(qv::isValidUtf8(line));
         QV_FUZZ_CHECK(line.find('\n') == std::string::npos);
         QV_FUZZ_CHECK(line.find('\x1a') == std::string::npos);
+        QV_FUZZ_CHECK(line.rfind("\xEF\xBB\xBF", 0) != 0);  // no byte-order mark begins a record
         out.push_back(line);
         QV_FUZZ_CHECK(reader.lineNumber() == out.size());
     }

@@ -156,19 +156,22 @@ TEST_F(Import, TheIndexesOrderTheRows) {
 }
 
 TEST_F(Import, LineEndsAndCharacterSets) {
-    // LF, CRLF, a Windows-1252 line, a UTF-8 line and a UTF-8 line with one
-    // byte typed in Windows-1252; a Ctrl-Z ends the file.
-    std::string bytes = "Caf\xE9 One,x\r\nZo\xC3\xAB Two,y\nThree,z\r\nZo\xC3\xAB Bront\xC3\xAB,\xA3 5\r\n\x1A";
+    // LF, CRLF, a Windows-1252 line, a UTF-8 line, a UTF-8 line with one
+    // byte typed in Windows-1252 and a line after which a second marked file
+    // was joined on; a Ctrl-Z ends the file.
+    std::string bytes = "Caf\xE9 One,x\r\nZo\xC3\xAB Two,y\nThree,z\r\nZo\xC3\xAB Bront\xC3\xAB,\xA3 5\r\n"
+                        "\xEF\xBB\xBFSi\xC3\xA2n,w\r\n\x1A";
     std::ofstream(dir_ / "mixed.csv", std::ios::binary) << bytes;
     setLayout((dir_ / "mixed.csv").string(), "N", "N", {{Name1, {1, 1}}, {Address11, {2, 2}}});
     run();
     const auto rows = mmwork();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].text("name"), "Café One");
     EXPECT_EQ(rows[1].text("name"), "Zoë Two");
     EXPECT_EQ(rows[2].text("address1"), "z");
     EXPECT_EQ(rows[3].text("name"), "Zoë Brontë");
     EXPECT_EQ(rows[3].text("address1"), "£ 5");
+    EXPECT_EQ(rows[4].text("name"), "Siân");
 }
 
 // A file with no record, one that is no text, or one whose records all lie

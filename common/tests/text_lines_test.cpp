@@ -124,8 +124,11 @@ TEST(LineReader, ByteOrderMark) {
     EXPECT_EQ(readAll("\xEF\xBB\xBFName,Town\r\nZo\xC3\xAB,Leeds\r\n"), (Lines{"Name,Town", "Zoë,Leeds"}));
     EXPECT_EQ(readAll("\xEF\xBB\xBF"), Lines{});
     EXPECT_EQ(readAll("\xEF\xBB\xBF\r\n"), Lines{""});
-    // Only at the start of the file.
-    EXPECT_EQ(readAll("a\n\xEF\xBB\xBF" "b\n"), (Lines{"a", "\xEF\xBB\xBF" "b"}));
+    // At the start of any line, as two marked files joined leave it; amid a
+    // line it is text.
+    EXPECT_EQ(readAll("a\r\n\xEF\xBB\xBF" "b\r\n\xEF\xBB\xBF\xEF\xBB\xBF\r\nc\xEF\xBB\xBF\n"),
+              (Lines{"a", "b", "", "c\xEF\xBB\xBF"}));
+    EXPECT_EQ(readAll("a\r\xEF\xBB\xBF" "b\r"), (Lines{"a", "b"}));
 }
 
 TEST(LineReader, Encoding) {

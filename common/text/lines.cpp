@@ -249,6 +249,9 @@ bool LineReader::nextRecord(std::string_view& rec) {
         end_ = buf_.size();
     }
     if (!rec.empty() && rec.back() == '\r') rec.remove_suffix(1);
+    // Marked files joined into one (copy /b a.csv+b.csv) leave a mark at the
+    // start of a later line: no part of its record.
+    while (rec.size() >= 3 && std::memcmp(rec.data(), "\xEF\xBB\xBF", 3) == 0) rec.remove_prefix(3);
     ++lines_;
     lastEnded_ = ended;
     return true;

@@ -66,7 +66,8 @@ std::string strayCtrlZText(std::string_view file, std::uint64_t line);
 //     is the last record, and a Ctrl-Z alone on the last line is no record.
 //     A reader that must not lose records behind a stray Ctrl-Z ends with
 //     readRestForStrayCtrlZ;
-//   - a UTF-8 byte-order mark at the start of the file is skipped;
+//   - a UTF-8 byte-order mark at the start of the file is skipped, and so is
+//     one at the start of any line (marked files joined into one);
 //   - each record is decoded as described above.
 // Read errors throw std::system_error (std::ios_base::failure for streams).
 class LineReader {

@@ -355,15 +355,20 @@ TEST(CheckRun, NamesDifferingInCaseInAnyScriptAreDuplicates) {
 }
 
 // The customer's text as it was: a UTF-8 line with one byte typed in
-// Windows-1252 keeps its UTF-8, so its name meets the same name.
+// Windows-1252 keeps its UTF-8, and a byte-order mark that a second file
+// joined on left at the start of a line is no part of its record, so each
+// name meets the same name.
 TEST(CheckRun, TheCustomersTextAsItWasMeetsItsDuplicate) {
     test::WorkFolder folder;
     const RunResult run =
-        runCheck(folder, {"Zo\xC3\xAB,Bront\xC3\xAB,1 High St,Leeds,R1", "Zo\xC3\xAB,Bront\xC3\xAB,\xA3" "5 off,Leeds,R2"},
-                 {true, true, false, false, false}, {{2, Decision::LeaveBoth}});
-    EXPECT_EQ(run.pairs, (Pairs{{2, 1}}));
+        runCheck(folder,
+                 {"Zo\xC3\xAB,Bront\xC3\xAB,1 High St,Leeds,R1", "Zo\xC3\xAB,Bront\xC3\xAB,\xA3" "5 off,Leeds,R2",
+                  "\xEF\xBB\xBFZo\xC3\xAB,Bront\xC3\xAB,2 Low Rd,York,R3"},
+                 {true, true, false, false, false}, {{2, Decision::LeaveBoth}, {3, Decision::LeaveBoth}});
+    EXPECT_EQ(run.pairs, (Pairs{{2, 1}, {3, 1}}));
     EXPECT_EQ(run.output, "\"Zoë\",\"Brontë\",\"1 High St\",\"Leeds\",\"R1\"\r\n"
-                          "\"Zoë\",\"Brontë\",\"£5 off\",\"Leeds\",\"R2\"\r\n");
+                          "\"Zoë\",\"Brontë\",\"£5 off\",\"Leeds\",\"R2\"\r\n"
+                          "\"Zoë\",\"Brontë\",\"2 Low Rd\",\"York\",\"R3\"\r\n");
 }
 
 TEST(CheckRun, EmptyKeysMatchAndKeysMatchOnTheirFirstThousandCharacters) {
