@@ -77,6 +77,7 @@ void cutFixed(std::string_view record, const FixedLayout& layout, AddressFields&
             text = left(text, fp.width);
         }
     }
+    if (!ascii) blankNonBreakingSpaces(out.postcode);
 }
 
 }  // namespace qv::coding

@@ -22,7 +22,8 @@ int invalidFixedPart(const FixedLayout& layout);
 
 // Fills the nine fields from the record: the pieces of a field's parts joined
 // by one blank, as they stand, cut to 45, 45, 45, 45, 30, 30, 30, 8 and 20
-// characters. The layout must have passed invalidFixedPart.
+// characters; a non-breaking space in the postcode is a blank
+// (blankNonBreakingSpaces). The layout must have passed invalidFixedPart.
 void cutFixed(std::string_view record, const FixedLayout& layout, AddressFields& out);
 
 }  // namespace qv::coding

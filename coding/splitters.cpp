@@ -72,6 +72,7 @@ public:
     }
 
     void finish() {
+        blankNonBreakingSpaces(out_.postcode);
         if (!out_.postcode.empty() && out_.postcode[0] == ' ') out_.postcode.erase(0, 1);
         if (namePieces_) {
             out_.name = left(trim(pieces_[0]) + " " + trim(pieces_[1]) + " " + trim(pieces_[2]), widths[0]);
@@ -92,6 +93,11 @@ private:
 };
 
 }  // namespace
+
+void blankNonBreakingSpaces(std::string& postcode) {
+    for (std::size_t at = postcode.find("\xC2\xA0"); at != std::string::npos; at = postcode.find("\xC2\xA0", at))
+        postcode.replace(at, 2, 1, ' ');
+}
 
 void rmvcomma(std::string_view record, const FieldNumbers& numbers, AddressFields& out) {
     Split s(numbers, out, false);

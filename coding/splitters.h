@@ -29,6 +29,11 @@ enum Part : int {
 // Record field number of each part: 0 = not used, 1 = the first field.
 using FieldNumbers = std::array<std::uint8_t, PartCount>;
 
+// A non-breaking space (U+00A0, as text copied from a web page or a
+// spreadsheet holds it) in a postcode stands for a blank: every reader puts a
+// blank in its place, so that the postcode is coded.
+void blankNonBreakingSpaces(std::string& postcode);
+
 void rmvcomma(std::string_view record, const FieldNumbers& numbers, AddressFields& out);
 void rmvquotes(std::string_view record, const FieldNumbers& numbers, AddressFields& out);
 

@@ -174,6 +174,36 @@ TEST_F(Import, LineEndsAndCharacterSets) {
     EXPECT_EQ(rows[4].text("name"), "Siân");
 }
 
+// A non-breaking space in a postcode, in UTF-8 or as the Windows-1252 byte,
+// is read as the blank it stands for: the postcode is stored with a blank
+// and coded, in every form of file.
+TEST_F(Import, ANonBreakingSpaceInAPostcodeIsABlank) {
+    struct Case {
+        const char* type;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"A", fixedLine("Mr J Smith", "1 High St", "", "LS1\xC2\xA0" "4AB", "R1")},
+        {"A", fixedLine("Mr J Smith", "1 High St", "", "LS1\xA0" "4AB", "R1")},
+        {"C", "\"Mr J Smith\",\"1 High St\",\"\",\"LS1\xC2\xA0" "4AB\",\"R1\""},
+        {"C", "\"Mr J Smith\",\"1 High St\",\"\",\"\xC2\xA0LS1\xA0" "4AB\",\"R1\""},
+        {"N", "Mr J Smith,1 High St,,LS1\xC2\xA0" "4AB,R1"},
+        {"N", "Mr J Smith,1 High St,,LS1\xA0" "4AB,R1"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = writeFile("nbsp.txt", {c.line});
+        if (std::string(c.type) == "A") fixedLayout(file);
+        else delimitedLayout(file, c.type);
+        run();
+        const auto rows = mmwork();
+        ASSERT_EQ(rows.size(), 1u) << c.line;
+        EXPECT_EQ(qv::trim(rows[0].text("postcode")), "LS1 4AB") << c.line;
+        EXPECT_EQ(rows[0].text("mscode"), "12345") << c.line;
+        EXPECT_EQ(rows[0].text("pcflag"), "F") << c.line;
+    }
+    EXPECT_EQ(printer_.texts().filter("invalid postcode"), QStringList{});
+}
+
 // A file with no record, one that is no text, or one whose records all lie
 // behind a Ctrl-Z on its first line, is refused before a row is stored,
 // whatever the layout; the refusal names the file as MailFile does.
