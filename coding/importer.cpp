@@ -294,6 +294,7 @@ void refuseUnreadable(const fs::path& file, const std::string& mailFile) {
     case FileProblem::CannotOpen: return;
     case FileProblem::NotFound: throw refuse(ReaderFailure::Kind::FileNotFound);
     case FileProblem::NotRegular: throw refuse(ReaderFailure::Kind::NotRegularFile);
+    case FileProblem::Utf16: throw refuse(ReaderFailure::Kind::Utf16);
     case FileProblem::NotText: throw refuse(ReaderFailure::Kind::NotText);
     case FileProblem::Empty: throw refuse(ReaderFailure::Kind::Empty);
     case FileProblem::TextAfterEnd: throw ReaderFailure{ReaderFailure::Kind::TextAfterEnd, mailFile, 0, {}, 1};

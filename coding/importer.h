@@ -35,12 +35,12 @@ static_assert(layout::PartCount == PartCount);
 
 // Why a reader ended the program.
 struct ReaderFailure {
-    // NotText, Empty: refused by the first look at the file (text/textfile.h);
+    // Utf16, NotText, Empty: refused by the first look at the file (text/textfile.h);
     // Empty also when no line after the heading holds more than blanks.
     // NoAddresses: lines there are, but every field the layout reads is blank.
     // TextAfterEnd: an end-of-file mark (Ctrl-Z) on `line` with records after
     // it, which the import would pass over.
-    enum class Kind { FileNotFound, NotRegularFile, NotText, Empty, NoAddresses, TextAfterEnd, Unexpected };
+    enum class Kind { FileNotFound, NotRegularFile, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, Unexpected };
     Kind kind;
     std::string path;         // all but Unexpected: the file as named in MailFile
     int number = 0;           // Unexpected

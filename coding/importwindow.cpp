@@ -292,6 +292,7 @@ void ImportWindow::readerFailed(const ReaderFailure& f) {
         case ReaderFailure::Kind::NotRegularFile:
             text = QStringLiteral("File %1 is not a regular file.").arg(qs(f.path));
             break;
+        case ReaderFailure::Kind::Utf16: text = QString::fromLatin1(texts::Utf16File); break;
         case ReaderFailure::Kind::NotText: text = QString::fromLatin1(texts::NotTextFile); break;
         case ReaderFailure::Kind::Empty: text = QStringLiteral("File %1 holds no records.").arg(qs(f.path)); break;
         case ReaderFailure::Kind::TextAfterEnd:

@@ -17,6 +17,11 @@ inline constexpr const char* UnexpectedDescription = "  Description: ";
 
 // A customer's file that the first look (text/textfile.h) finds is no text.
 inline constexpr const char* NotTextFile = "The selected file is not a text file.";
+// One it finds is UTF-16 text by its byte-order mark (a spreadsheet's
+// "Unicode Text"), which the line reader does not read.
+inline constexpr const char* Utf16File =
+    "The selected file is Unicode text in UTF-16, which cannot be read. Save it as CSV, or as text in UTF-8 or "
+    "Windows-1252, then use that file.";
 
 // The message of an error the program did not expect.
 inline std::string unexpectedError(int number, std::string_view description) {

@@ -290,6 +290,7 @@ bool DesignerWindow::startFile(const std::string& path) {
     case FileProblem::CannotOpen:
         refuse(QStringLiteral("File ") + shown + QStringLiteral(" cannot be read."));
         return false;
+    case FileProblem::Utf16: refuse(QString::fromLatin1(texts::Utf16File)); return false;
     case FileProblem::NotText: refuse(QString::fromLatin1(texts::NotTextFile)); return false;
     case FileProblem::Empty: refuse(QStringLiteral("The selected file is empty.")); return false;
     case FileProblem::TextAfterEnd:

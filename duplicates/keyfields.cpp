@@ -95,6 +95,7 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
     case qv::FileProblem::NotFound: scan.problem = ScanProblem::NotFound; return scan;
     case qv::FileProblem::NotRegular: scan.problem = ScanProblem::NotRegular; return scan;
     case qv::FileProblem::CannotOpen: scan.problem = ScanProblem::CannotOpen; return scan;
+    case qv::FileProblem::Utf16: scan.problem = ScanProblem::Utf16; return scan;
     case qv::FileProblem::NotText: scan.problem = ScanProblem::NotText; return scan;
     case qv::FileProblem::Empty: scan.problem = ScanProblem::Empty; return scan;
     case qv::FileProblem::TextAfterEnd:

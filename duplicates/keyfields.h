@@ -58,6 +58,7 @@ enum class ScanProblem {
     NotFound,
     NotRegular,  // a FIFO, a folder or a device
     CannotOpen,
+    Utf16,       // UTF-16 text by its byte-order mark
     NotText,
     Empty,
     EmptyFirstRecord,

@@ -27,6 +27,7 @@ QString problemText(ScanProblem problem, const QString& path, std::uint64_t line
     case ScanProblem::NotFound: return QStringLiteral("File ") + path + QStringLiteral(" not found.");
     case ScanProblem::NotRegular: return QStringLiteral("File ") + path + QStringLiteral(" is not a regular file.");
     case ScanProblem::CannotOpen: return QStringLiteral("File ") + path + QStringLiteral(" cannot be read.");
+    case ScanProblem::Utf16: return QString::fromLatin1(qv::texts::Utf16File);
     case ScanProblem::NotText: return QString::fromLatin1(qv::texts::NotTextFile);
     case ScanProblem::Empty: return QStringLiteral("The selected file is empty.");
     case ScanProblem::EmptyFirstRecord:

@@ -486,10 +486,18 @@ TEST_F(Window, ARunThatCannotGoOnEndsTheSequence) {
          Icon::Critical},
         {"a file that is no text",
          [&] {
+             std::ofstream(dir_ / "binary.csv", std::ios::binary) << std::string("PK\x03\x04\0\0", 6);
+             setLayout((dir_ / "binary.csv").string(), "N", "N", {{Name1, {1, 1}}});
+         },
+         "The selected file is not a text file.", Icon::Critical},
+        {"a spreadsheet's Unicode Text",
+         [&] {
              std::ofstream(dir_ / "wide.csv", std::ios::binary) << std::string("\xFF\xFE" "a\0,\0b\0\r\0\n\0", 12);
              setLayout((dir_ / "wide.csv").string(), "N", "N", {{Name1, {1, 1}}});
          },
-         "The selected file is not a text file.", Icon::Critical},
+         "The selected file is Unicode text in UTF-16, which cannot be read. Save it as CSV, or as text in UTF-8 or "
+         "Windows-1252, then use that file.",
+         Icon::Critical},
         {"an empty file",
          [&] { setLayout(writeFile("empty.csv", {}), "N", "Y", {{Name1, {1, 1}}}); },
          QString("File %1 holds no records.").arg(QString::fromStdString((dir_ / "empty.csv").string())),

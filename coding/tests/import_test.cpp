@@ -227,7 +227,7 @@ TEST_F(Import, FilesRefusedAtTheFirstLook) {
         {"a Ctrl-Z first, records after it", "\x1A\"a\",\"b\"\r\n", ReaderFailure::Kind::TextAfterEnd, 1},
         {"a Ctrl-Z and NULs alone", std::string("\x1A\r\n\0\0\0", 6), ReaderFailure::Kind::Empty},
         {"a byte-order mark alone", "\xEF\xBB\xBF", ReaderFailure::Kind::Empty},
-        {"UTF-16 with its mark", utf16, ReaderFailure::Kind::NotText},
+        {"UTF-16 with its mark", utf16, ReaderFailure::Kind::Utf16},
         {"random bytes, a Ctrl-Z early", random, ReaderFailure::Kind::NotText},
     };
     for (const auto& c : cases) {

@@ -42,10 +42,14 @@ TEST(CheckTextFile, Problems) {
         {write("bom.csv", "\xEF\xBB\xBF"), qv::FileProblem::Empty},
         {write("bomctrlz.csv", "\xEF\xBB\xBF\x1A"), qv::FileProblem::Empty},
         {write("bomrecord.csv", "\xEF\xBB\xBF" "a,b\r\n"), qv::FileProblem::None},
-        {write("utf16le.csv", std::string("\xFF\xFE" "a\0,\0b\0\r\0\n\0", 12)), qv::FileProblem::NotText},
-        {write("utf16be.csv", std::string("\xFE\xFF\0a\0,\0b\0\r\0\n", 12)), qv::FileProblem::NotText},
+        {write("utf16le.csv", std::string("\xFF\xFE" "a\0,\0b\0\r\0\n\0", 12)), qv::FileProblem::Utf16},
+        {write("utf16be.csv", std::string("\xFE\xFF\0a\0,\0b\0\r\0\n", 12)), qv::FileProblem::Utf16},
         // No NUL and no control: a UTF-16 file of two CJK letters.
-        {write("utf16cjk.csv", "\xFF\xFE\x2D\x4E\x87\x65"), qv::FileProblem::NotText},
+        {write("utf16cjk.csv", "\xFF\xFE\x2D\x4E\x87\x65"), qv::FileProblem::Utf16},
+        // UTF-16 with a Ctrl-Z among its first letters is UTF-16 all the same.
+        {write("utf16z.csv", std::string("\xFF\xFE" "\x1A\0a\0", 6)), qv::FileProblem::Utf16},
+        // Without its mark UTF-16 is told by its NULs only.
+        {write("utf16nomark.csv", std::string("a\0,\0b\0\r\0\n\0", 10)), qv::FileProblem::NotText},
         // Old editors padded the last block with Ctrl-Z: still text.
         {write("padded.csv", "a,b\r\n" + std::string(122, '\x1A')), qv::FileProblem::None},
         {write("crlines.csv", std::string(5000, 'x') + "\r" + std::string(5000, 'y') + "\r"), qv::FileProblem::None},

@@ -14,9 +14,9 @@ namespace qv {
 namespace {
 
 // Text files of addresses hold no NUL bytes and few control characters; a
-// word-processor document, a spreadsheet, a program or a UTF-16 file holds
-// plenty. A NUL or a UTF-16 byte-order mark refuses the file wherever a
-// Ctrl-Z stands, since bytes that are not text may hold one early by chance,
+// word-processor document, a spreadsheet or a program holds plenty. A NUL
+// refuses the file wherever a Ctrl-Z stands, since bytes that are not text
+// may hold one early by chance,
 // unless all after the Ctrl-Z is padding: then the bytes before it are the
 // file, judged as if the padding were not there. The other controls are
 // counted up to the Ctrl-Z only, for old editors padded a file out with them.
@@ -25,7 +25,6 @@ bool looksLikeText(const unsigned char* p, std::size_t n) {
         const auto at = std::size_t(static_cast<const unsigned char*>(z) - p);
         if (isPaddingAfterEnd(std::string_view(reinterpret_cast<const char*>(p) + at + 1, n - at - 1))) n = at;
     }
-    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return false;
     if (std::memchr(p, 0, n)) return false;
     std::size_t controls = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -62,6 +61,7 @@ FileProblem checkTextFile(const std::string& path) {
     const bool readFailed = std::ferror(f) != 0;
     std::fclose(f);
     if (readFailed) return FileProblem::CannotOpen;
+    if (n >= 2 && ((buf[0] == 0xFF && buf[1] == 0xFE) || (buf[0] == 0xFE && buf[1] == 0xFF))) return FileProblem::Utf16;
     if (!looksLikeText(buf, n)) return FileProblem::NotText;
     if (!holdsNoRecord(buf, n)) return FileProblem::None;
     // A Ctrl-Z before any record: records after it, in this block or later,

@@ -10,10 +10,12 @@
 namespace qv {
 
 // NotRegular: a FIFO, a folder or a device (files.h), refused before any open.
-enum class FileProblem { None, NotFound, NotRegular, CannotOpen, NotText, Empty, TextAfterEnd };
+enum class FileProblem { None, NotFound, NotRegular, CannotOpen, Utf16, NotText, Empty, TextAfterEnd };
 
-// NotText: a NUL byte or a UTF-16 byte-order mark in the first block, or
-// more than a few other control characters before any Ctrl-Z. Padding after
+// Utf16: the file begins with a UTF-16 byte-order mark (a spreadsheet's
+// "Unicode Text"): text, but not in a form the line reader reads.
+// NotText: a NUL byte in the first block, or more than a few other control
+// characters before any Ctrl-Z. Padding after
 // a Ctrl-Z in that block (isPaddingAfterEnd, lines.h) is no part of it: such
 // a file is judged by what stands before the mark, as it would be without
 // the padding. Empty: the line reader would find no record (nothing before

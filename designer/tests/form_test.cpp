@@ -388,6 +388,9 @@ TEST_F(DesignerForm, FilesThatCannotBeLaidOut) {
         {"empty", {}, "", "7", "The selected file is empty."},
         {"binary", {}, std::string("PK\x03\x04\0\0\x14\0\x06\0", 10) + std::string(200, '\0'), "7",
          "The selected file is not a text file."},
+        {"UTF-16", {}, std::string("\xFF\xFE" "a\0,\0b\0,\0c\0,\0d\0,\0e\0\r\0\n\0", 22), "7",
+         "The selected file is Unicode text in UTF-16, which cannot be read. Save it as CSV, or as text in UTF-8 or "
+         "Windows-1252, then use that file."},
         {"fixed, two records", {"Jane Smith     Leeds", "Joe Bloggs     York"}, "", "7",
          "The selected file has fewer than three records: the columns of a fixed-column file are found from its "
          "first three."},

@@ -216,6 +216,7 @@ TEST_F(Fennick, AFileThatCannotBeUsedLeadsBackToTheChooser) {
     folder.writeBytes("mark.csv", "a,b,c,d,e\r\nf,g,h,i,j\r\n\x1Ak,l,m,n,o\r\n");
     folder.writeBytes("first.csv", "\x1A" "a,b,c,d,e\r\nf,g,h,i,j\r\n");
     folder.writeBytes("padding.csv", std::string("\x1A\r\n\0\0\0", 6));
+    folder.writeBytes("unicode.txt", std::string("\xFE\xFF\0a\0,\0b\0,\0c\0,\0d\0,\0e\0\r\0\n", 22));
     struct Case {
         const char* file;
         std::string message;
@@ -224,6 +225,8 @@ TEST_F(Fennick, AFileThatCannotBeUsedLeadsBackToTheChooser) {
         {"empty.csv", "The selected file is empty."},
         {"padding.csv", "The selected file is empty."},
         {"binary.csv", "The selected file is not a text file."},
+        {"unicode.txt", "The selected file is Unicode text in UTF-16, which cannot be read. Save it as CSV, or as "
+                        "text in UTF-8 or Windows-1252, then use that file."},
         {"blank.csv", "The first record of the selected file is empty, so its fields cannot be found."},
         {"short.txt", "The selected file has fewer than three records: the columns of a fixed-column file are "
                       "found from its first three."},

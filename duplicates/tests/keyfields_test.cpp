@@ -177,7 +177,7 @@ TEST(ScanKeyFields, ProblemsOfTheChosenFile) {
         {folder.write("twolines.txt", {"AAAA     BBBB", "CCCC     DDDD"}), ScanProblem::TooFewLines},
         {folder.write("onecomma.csv", {"a,b,c,d,e"}), ScanProblem::None},
         {folder.write("three.txt", {"AAAA     BBBB", "CCCC     DDDD", "EEEE     FFFF"}), ScanProblem::None},
-        {folder.writeBytes("utf16.csv", std::string("\xFF\xFE" "a\0,\0b\0\r\0\n\0", 12)), ScanProblem::NotText},
+        {folder.writeBytes("utf16.csv", std::string("\xFF\xFE" "a\0,\0b\0\r\0\n\0", 12)), ScanProblem::Utf16},
         // A Ctrl-Z before the first NUL does not make bytes text.
         {folder.writeBytes("random.csv", [] {
              std::string bytes(1024 * 1024, '\0');
