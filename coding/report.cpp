@@ -26,13 +26,18 @@ std::string headerTitleLine(const std::string& date, int page) {
     return date + kTitle + "Page: " + std::to_string(page);
 }
 
+// The customer's fields print with their control characters as blanks: a CR
+// kept inside one would break the report's line there and move every later
+// line of the page down.
 std::string invalidPostcodeLine(double record, const std::string& ref, const std::string& postcode) {
-    return "Record " + numberText(record) + " Ref " + ref + " has an invalid postcode: " + postcode;
+    return "Record " + numberText(record) + " Ref " + blankControls(ref) +
+           " has an invalid postcode: " + blankControls(postcode);
 }
 
 std::vector<std::string> unmatchableBlock(double record, const AddressFields& a) {
     return {"Record " + numberText(record) + " has an unmatchable address:",
-            a.name, a.address1, a.address2, a.address3, a.address4, a.town, a.county, a.postcode};
+            blankControls(a.name), blankControls(a.address1), blankControls(a.address2), blankControls(a.address3),
+            blankControls(a.address4), blankControls(a.town), blankControls(a.county), blankControls(a.postcode)};
 }
 
 std::vector<std::string> summaryLines(const std::string& date, const std::string& company, const Counters& c) {

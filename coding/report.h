@@ -24,7 +24,8 @@ struct Counters {
 
 inline constexpr const char* ReportTitle = "Mailsort Line Report";
 
-// Lines of the report as they are printed.
+// Lines of the report as they are printed, a control character in a
+// customer's field as a blank.
 std::string headerTitleLine(const std::string& date, int page);
 std::string invalidPostcodeLine(double record, const std::string& ref, const std::string& postcode);
 std::vector<std::string> unmatchableBlock(double record, const AddressFields& a);

@@ -138,6 +138,23 @@ TEST_F(Coding_, ReportLinesOfRecordsInError) {
     EXPECT_EQ(printer_.texts(), QStringList{"Record 13 Ref R1 has an invalid postcode: "});
 }
 
+// A CR, a tab or another control character kept inside a customer's field
+// prints as a blank: the report's lines stay whole and in their places.
+TEST_F(Coding_, ControlCharactersInTheFieldsPrintAsBlanks) {
+    AddressFields a = address("AB1\r2CD", "", "NOWHERE\x7F");
+    a.name = "Mr\tA Smith";
+    a.address1 = "1 Str\reet";
+    a.ref = "A\r100";
+    code(a);
+    const QStringList expected = {
+        "Record 1 Ref A 100 has an invalid postcode: AB1 2CD",
+        "Record 1 has an unmatchable address:",
+        "Mr A Smith", "1 Str eet", "", "", "", "NOWHERE ", "", "AB1 2CD",
+    };
+    EXPECT_EQ(printer_.texts(), expected);
+    EXPECT_EQ(report_.lineCount(), 10);
+}
+
 TEST_F(Coding_, PageHeaderAndPageBreaks) {
     const QString date = "10/12/2026";
     const QStringList header1 = {date + kTitle.c_str() + "Page: 1", "Acme Mailing", " "};

@@ -167,6 +167,13 @@ std::string trim(std::string_view s) {
 std::string ucase(std::string_view s) { return mapCase(s, true); }
 std::string lcase(std::string_view s) { return mapCase(s, false); }
 
+std::string blankControls(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;  // case pairs have equal byte lengths
     if (isAscii(a) && isAscii(b)) {

@@ -51,6 +51,10 @@ std::string lcase(std::string_view s);
 // a message of megabytes).
 std::string quotedStart(std::string_view s, std::size_t most = 40);
 
+// s with every control character (below 32, and 127) as a blank, so that a
+// CR kept inside a customer's field does not break a printed line.
+std::string blankControls(std::string_view s);
+
 // Equal when the lcase of both is equal.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
