@@ -105,7 +105,7 @@ double readAndSplit(const fs::path& file, const LayoutRow& layout, bool code, Co
     const bool fixed = layout.type.toString() == "A";
     const FixedLayout columns = fixed ? fixedLayout(layout) : FixedLayout{};
     const FieldNumbers numbers = fixed ? FieldNumbers{} : fieldNumbers(layout);
-    LineReader in(file);
+    LineReader in(file, fixed ? RecordForm::Lines : RecordForm::QuotedFields);  // as the import reads
     std::string line;
     AddressFields a;
     std::size_t sum = 0;

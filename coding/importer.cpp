@@ -347,7 +347,7 @@ void Importer::read(Form form, const std::string& mailFile, const LayoutRow& lay
         refuseUnreadable(file, mailFile);
         std::unique_ptr<LineReader> in;
         try {
-            in = std::make_unique<LineReader>(file);
+            in = std::make_unique<LineReader>(file, form == Form::Quoted ? RecordForm::QuotedFields : RecordForm::Lines);
         } catch (const NotRegularFile&) {
             throw ReaderFailure{ReaderFailure::Kind::NotRegularFile, mailFile, 0, {}};
         } catch (const std::system_error& e) {
@@ -356,7 +356,7 @@ void Importer::read(Form form, const std::string& mailFile, const LayoutRow& lay
         std::string record;
         if (layout.skipFirst.toString() == "Y") {
             if (!in->readLine(record)) throw unexpected(failure::PastEndOfFile, "Input past end of file.");
-            line = 1;
+            line = in->recordLine();
         }
 
         AddressFields a;
@@ -365,7 +365,7 @@ void Importer::read(Form form, const std::string& mailFile, const LayoutRow& lay
         // lines count as records only among records that hold something.
         bool anyLine = false, anyAddress = false;
         while (!(stopped_ && stopped_()) && in->readLine(record)) {
-            line = in->lineNumber();
+            line = in->recordLine();
             counters_.processed += 1;
             if (++progress == 10) {
                 progress = 0;
@@ -426,6 +426,8 @@ void Importer::read(Form form, const std::string& mailFile, const LayoutRow& lay
     } catch (ReaderFailure& e) {
         if (e.kind == ReaderFailure::Kind::Unexpected) e.description += stoppedAt(counters_.processed, line);
         throw;
+    } catch (const UnclosedQuote& e) {
+        throw ReaderFailure{ReaderFailure::Kind::UnclosedQuote, mailFile, 0, {}, e.line(), e.lastLine()};
     } catch (const DbError& e) {
         throw unexpected(e.number(), e.description() + stoppedAt(counters_.processed, line));
     } catch (const std::system_error& e) {

@@ -40,12 +40,17 @@ struct ReaderFailure {
     // NoAddresses: lines there are, but every field the layout reads is blank.
     // TextAfterEnd: an end-of-file mark (Ctrl-Z) on `line` with records after
     // it, which the import would pass over.
-    enum class Kind { FileNotFound, NotRegularFile, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, Unexpected };
+    // UnclosedQuote: in a file of type "C", a quoted field that opens on
+    // `line` and is not closed properly by `lastLine` (lines.h).
+    enum class Kind {
+        FileNotFound, NotRegularFile, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, UnclosedQuote, Unexpected
+    };
     Kind kind;
     std::string path;         // all but Unexpected: the file as named in MailFile
     int number = 0;           // Unexpected
     std::string description;  // Unexpected: includes where the import stopped
-    std::uint64_t line = 0;   // TextAfterEnd
+    std::uint64_t line = 0;   // TextAfterEnd, UnclosedQuote
+    std::uint64_t lastLine = 0;  // UnclosedQuote
 };
 
 // The program's own failure numbers, those of the old runtime where it had one.
@@ -127,6 +132,8 @@ public:
 
     // The three readers: type "A", "C" and "N". A failure is raised as
     // ReaderFailure; the rows added before it are the caller's to keep or drop.
+    // In type "C" a quoted field may hold line breaks (RecordForm::QuotedFields):
+    // its record is one row, and messages give the line the record began on.
     void doascii(const std::string& mailFile, const LayoutRow& layout);
     void docomma(const std::string& mailFile, const LayoutRow& layout);
     void donoquote(const std::string& mailFile, const LayoutRow& layout);

@@ -298,6 +298,10 @@ void ImportWindow::readerFailed(const ReaderFailure& f) {
         case ReaderFailure::Kind::TextAfterEnd:
             text = qs(strayCtrlZText(f.path, f.line)) + QStringLiteral(" Remove the mark, then import the file again.");
             break;
+        case ReaderFailure::Kind::UnclosedQuote:
+            text = qs(unclosedQuoteText(f.path, f.line, f.lastLine)) +
+                   QStringLiteral(" Correct its quotes, then import the file again.");
+            break;
         case ReaderFailure::Kind::NoAddresses:
             text = QStringLiteral("File %1 holds no addresses: every field its layout reads is blank.").arg(qs(f.path));
             break;

@@ -5,6 +5,7 @@
 #include "common/programstart.h"
 #include "common/suitetexts.h"
 #include "common/text/files.h"
+#include "common/text/lines.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/strings.h"
@@ -136,6 +137,14 @@ void CheckWindow::Form_GotFocus() {
     } catch (const std::system_error&) {
         running_ = false;
         messages().msgBox(QStringLiteral("File ") + qs(setup_.path) + QStringLiteral(" cannot be read."),
+                          Buttons::OkOnly);
+        giveUp();
+        return;
+    } catch (const qv::UnclosedQuote& e) {
+        // The file was changed after it was chosen: told as the choice tells it.
+        running_ = false;
+        messages().msgBox(qs(qv::unclosedQuoteText(setup_.path, e.line(), e.lastLine())) +
+                              QStringLiteral(" Correct its quotes, then choose the file again."),
                           Buttons::OkOnly);
         giveUp();
         return;

@@ -33,6 +33,10 @@ bool startsAt(const Chars& rec, int p) { return fourBlanksFrom(rec, p < 5 ? 1 : 
 
 bool FileLayout::delimited() const { return qv::isDelimited(fileType); }
 
+qv::RecordForm recordForm(std::string_view fileType) {
+    return fileType == qv::TypeQuoted ? qv::RecordForm::QuotedFields : qv::RecordForm::Lines;
+}
+
 std::string GetFileType(std::string_view firstRecord) { return qv::DetectType(firstRecord); }
 
 FirstFields SplitFirst(std::string_view firstRecord) {
@@ -104,8 +108,17 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
         return scan;
     }
     try {
-        qv::LineReader in(qv::pathFromUtf8(path));
+        const std::filesystem::path file = qv::pathFromUtf8(path);
         std::string r1, r2, r3;
+        // The first line tells a quoted file, whose records the run reads
+        // with the line breaks inside their quoted fields: so are they read
+        // here, from the first on.
+        bool quoted = false;
+        {
+            qv::LineReader first(file);
+            quoted = first.readLine(r1) && GetFileType(r1) == qv::TypeQuoted;
+        }
+        qv::LineReader in(file, recordForm(quoted ? qv::TypeQuoted : qv::TypeFixed));
         const bool first = in.readLine(r1);
         const bool three = first && in.readLine(r2) && in.readLine(r3);
         // The run reads to the first Ctrl-Z: records after one would be
@@ -137,6 +150,10 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
         scan.layout.fields = static_cast<int>(fields.texts.size());
         for (int i = 1; i <= scan.layout.fields; ++i)
             scan.captions.push_back(keyCaption(i, headings, fields.texts[static_cast<std::size_t>(i - 1)]));
+    } catch (const qv::UnclosedQuote& e) {
+        scan.problem = ScanProblem::UnclosedQuote;
+        scan.line = e.line();
+        scan.lastLine = e.lastLine();
     } catch (const std::system_error&) {
         scan.problem = ScanProblem::CannotOpen;
     }

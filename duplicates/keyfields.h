@@ -5,6 +5,8 @@
 // Records are UTF-8 as LineReader returns them; positions count characters.
 #pragma once
 
+#include "common/text/lines.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,11 @@ struct FileLayout {
 
     bool delimited() const;
 };
+
+// How the scan and the run read the records of a file of that type: in a
+// quoted file ("2") a quoted field may hold line breaks and belongs to its
+// record.
+qv::RecordForm recordForm(std::string_view fileType);
 
 // GetFileType: "2", "3" or "" (fixed columns), the suite's one test.
 std::string GetFileType(std::string_view firstRecord);
@@ -64,11 +71,13 @@ enum class ScanProblem {
     EmptyFirstRecord,
     TooFewLines,  // fixed columns need three records to find them
     TextAfterEnd, // an end-of-file mark (Ctrl-Z) with records after it, on `line`
+    UnclosedQuote, // a quoted field that opens on `line` and is not closed properly by `lastLine`
 };
 
 struct KeyScan {
     ScanProblem problem = ScanProblem::None;
-    std::uint64_t line = 0;  // TextAfterEnd
+    std::uint64_t line = 0;      // TextAfterEnd, UnclosedQuote
+    std::uint64_t lastLine = 0;  // UnclosedQuote
     FileLayout layout;
     std::vector<std::string> captions;  // the key list, in field order
 };

@@ -21,7 +21,7 @@ using qv::platform::messages;
 
 namespace {
 
-QString problemText(ScanProblem problem, const QString& path, std::uint64_t line) {
+QString problemText(ScanProblem problem, const QString& path, std::uint64_t line, std::uint64_t lastLine) {
     switch (problem) {
     case ScanProblem::None: break;
     case ScanProblem::NotFound: return QStringLiteral("File ") + path + QStringLiteral(" not found.");
@@ -35,6 +35,9 @@ QString problemText(ScanProblem problem, const QString& path, std::uint64_t line
     case ScanProblem::TextAfterEnd:
         return QString::fromStdString(qv::strayCtrlZText(path.toStdString(), line)) +
                QStringLiteral(" Remove the mark, then choose the file again.");
+    case ScanProblem::UnclosedQuote:
+        return QString::fromStdString(qv::unclosedQuoteText(path.toStdString(), line, lastLine)) +
+               QStringLiteral(" Correct its quotes, then choose the file again.");
     case ScanProblem::TooFewLines:
         return QStringLiteral("The selected file has fewer than three records: the columns of a fixed-column "
                               "file are found from its first three.");
@@ -87,7 +90,7 @@ bool KeyFieldsWindow::loadFile(const QString& path, const QString& dummyField) {
     path_ = path;
     const KeyScan scan = scanKeyFields(path.toStdString(), headings);
     if (scan.problem != ScanProblem::None) {
-        messages().msgBox(problemText(scan.problem, path, scan.line), Buttons::OkOnly);
+        messages().msgBox(problemText(scan.problem, path, scan.line, scan.lastLine), Buttons::OkOnly);
         return false;
     }
     layout_ = scan.layout;

@@ -51,6 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (problem == qv::FileProblem::TextAfterEnd) QV_FUZZ_CHECK(lines.empty() && stray == 1);
     if (problem == qv::FileProblem::None) QV_FUZZ_CHECK(!lines.empty());
 
+    // Read as a quoted file: every record begins on the line after the last
+    // one's, spans at most the limit of lines, and the same lines are read;
+    // or the one refusal, within them.
+    std::istringstream quotedStream(std::string(in), std::ios::binary);
+    qv::LineReader quoted(quotedStream, qv::RecordForm::QuotedFields);
+    try {
+        std::uint64_t last = 0;
+        std::string record;
+        while (quoted.readLine(record)) {
+            QV_FUZZ_CHECK(qv::isValidUtf8(record));
+            QV_FUZZ_CHECK(record.find('\n') == std::string::npos);
+            QV_FUZZ_CHECK(quoted.recordLine() == last + 1);
+            QV_FUZZ_CHECK(quoted.lineNumber() - quoted.recordLine() < qv::QuotedRecordMostLines);
+            last = quoted.lineNumber();
+        }
+        QV_FUZZ_CHECK(last == lines.size());
+    } catch (const qv::UnclosedQuote& e) {
+        QV_FUZZ_CHECK(e.line() <= e.lastLine() && e.lastLine() <= lines.size());
+    }
+
     std::vector<std::string> fields;
     for (const std::string& record : lines) {
         const std::string type = qv::DetectType(record);

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<bool> selected(scan.captions.size());
     for (std::size_t k = 0; k < selected.size(); k += 2) selected[k] = true;
 
-    qv::LineReader in{qv::pathFromUtf8(path)};
+    // The scan read the file as the run does: no record can fail the run now.
+    qv::LineReader in{qv::pathFromUtf8(path), dc::recordForm(scan.layout.fileType)};
     std::string record;
     dc::Fields fields;
     while (in.readLine(record)) {

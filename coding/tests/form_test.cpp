@@ -523,6 +523,15 @@ TEST_F(Window, ARunThatCannotGoOnEndsTheSequence) {
                  "then import the file again.")
              .arg(QString::fromStdString((dir_ / "first.csv").string())),
          Icon::Critical},
+        {"a quoted field never closed",
+         [&] {
+             std::ofstream(dir_ / "open.csv", std::ios::binary) << "\"a\",\"LEEDS\"\r\n\"b\",\"LEEDS\r\n";
+             setLayout((dir_ / "open.csv").string(), "C", "N", {{Name1, {1, 1}}, {Town, {2, 2}}});
+         },
+         QString("Line 2 of file %1 opens a quoted field that is not closed properly by line 2. Correct its "
+                 "quotes, then import the file again.")
+             .arg(QString::fromStdString((dir_ / "open.csv").string())),
+         Icon::Critical},
         {"records of empty fields",
          [&] { setLayout(writeFile("commas.csv", {",", ","}), "N", "N", {{Name1, {1, 1}}, {Town, {2, 2}}}); },
          QString("File %1 holds no addresses: every field its layout reads is blank.")

@@ -302,6 +302,61 @@ TEST_F(Import, DoubledQuotesInAQuotedFile) {
     EXPECT_EQ(rows[1].text("ref"), "R8");
 }
 
+// A spreadsheet saves a cell typed over several lines as one quoted field
+// that spans them: in a quoted file ("C") it belongs to its record, each line
+// break read as a blank, so the record is one row and coded. A file of type
+// "N" holds no quoted fields: its lines stay records.
+TEST_F(Import, AQuotedFieldThatHoldsLineBreaksBelongsToItsRecord) {
+    const std::string bytes = "\"Name\",\"Address\",\"Town\",\"Postcode\",\"Ref\"\r\n"
+                              "\"Mr J Smith\",\"Flat 2\n1 High St\",\"LEEDS\",\"LS1 4AB\",\"R1\"\r\n"
+                              "\"Mrs A Jones\",\"2 Low Rd\",\"LEEDS\",\"AB1\r\n2CD\",\"R2\"\r\n";
+    std::ofstream(dir_ / "cells.csv", std::ios::binary) << bytes;
+    delimitedLayout((dir_ / "cells.csv").string(), "C", "Y");
+    run();
+    auto rows = mmwork();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(counters_.processed, 2);
+    EXPECT_EQ(rows[0].text("address1"), "Flat 2 1 High St");
+    EXPECT_EQ(rows[0].text("mscode"), "12345");
+    EXPECT_EQ(rows[1].text("name"), "Mrs A Jones  ");
+    EXPECT_EQ(rows[1].text("postcode"), "AB1 2CD");
+    EXPECT_EQ(rows[1].text("mscode"), "23456");
+    EXPECT_EQ(rows[1].text("ref"), "R2");
+
+    delimitedLayout((dir_ / "cells.csv").string(), "N", "Y");
+    run();
+    EXPECT_EQ(mmwork().size(), 4u);
+}
+
+// A quoted field not closed properly (never, or by a quote amid a field, as
+// a stray quote is) refuses the file, naming the line its record began on;
+// a Ctrl-Z is named by its own line, the lines of a gathered record counted.
+TEST_F(Import, AQuotedFieldNotClosedProperlyRefusesTheFile) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ReaderFailure::Kind kind;
+        std::uint64_t line, lastLine;
+    };
+    const Case cases[] = {
+        {"never closed", "\"Ann\",\"1 Rd\",\"LEEDS\",,\r\n\"Bob\",\"2 Rd\r\nYORK,,\r\n",
+         ReaderFailure::Kind::UnclosedQuote, 2, 3},
+        {"a stray quote", "\"Ann\",\"1 Rd\",\"LEEDS\",,\r\nBob,\"The Old Mill,YORK,,\r\n\"Cy\",\"3 Rd\",\"HULL\",,\r\n",
+         ReaderFailure::Kind::UnclosedQuote, 2, 3},
+        {"a Ctrl-Z after a record of two lines", "\"Ann\",\"1 Rd\nFlat 2\",\"LEEDS\",,\r\n\x1A\"Bob\",,,,\r\n",
+         ReaderFailure::Kind::TextAfterEnd, 3, 0},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir_ / "bad.csv", std::ios::binary) << c.bytes;
+        delimitedLayout((dir_ / "bad.csv").string(), "C");
+        const ReaderFailure f = failure();
+        EXPECT_EQ(f.kind, c.kind) << c.what;
+        EXPECT_EQ(f.path, (dir_ / "bad.csv").string()) << c.what;
+        EXPECT_EQ(f.line, c.line) << c.what;
+        EXPECT_EQ(f.lastLine, c.lastLine) << c.what;
+    }
+}
+
 TEST_F(Import, TheReaderEndsAfterTheRecordInHandWhenStopped) {
     std::vector<std::string> lines(35, "x,,,,");
     delimitedLayout(writeFile("a.csv", lines), "N");

@@ -131,6 +131,79 @@ TEST(LineReader, ByteOrderMark) {
     EXPECT_EQ(readAll("a\r\xEF\xBB\xBF" "b\r"), (Lines{"a", "b"}));
 }
 
+// A quoted field that holds line breaks, as a spreadsheet saves a cell typed
+// over several lines: the record runs on, each break read as a blank, and
+// begins on its first line. A quote that opens amid a field does not; a
+// field that is never closed properly is refused with its lines.
+TEST(LineReader, QuotedFieldsSpanLines) {
+    using Records = std::vector<std::pair<std::uint64_t, std::string>>;  // (line it began on, record)
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Records records;
+        std::pair<std::uint64_t, std::uint64_t> unclosed{};  // (line, last line) when refused
+    };
+    std::string longField = "\"a\",\"1";
+    for (int i = 2; i <= 100; ++i) longField += "\n" + std::to_string(i);
+    const Case cases[] = {
+        {"LF inside, CRLF ends", "\"Mr J Smith\",\"1 High St\nLeeds\",\"LS1 4AB\"\r\nnext,\"b\"\r\n",
+         {{1, "\"Mr J Smith\",\"1 High St Leeds\",\"LS1 4AB\""}, {3, "next,\"b\""}}},
+        {"CRLF inside, two breaks", "\"a\",\"1 High St\r\nFlat 2\r\nLeeds\",\"x\"\r\n\"c\"\r\n",
+         {{1, "\"a\",\"1 High St Flat 2 Leeds\",\"x\""}, {4, "\"c\""}}},
+        {"doubled quotes on both lines", "\"a\",\"say \"\"hi\"\"\nthere \"\"x\"\"\"\n",
+         {{1, "\"a\",\"say \"\"hi\"\" there \"\"x\"\"\""}}},
+        {"blanks around the field", "\"a\", \"b\nc\" , \"d\"\n", {{1, "\"a\", \"b c\" , \"d\""}}},
+        {"a second field runs on from the line the first closed on", "\"a\nb\",\"c\nd\"\ne\n",
+         {{1, "\"a b\",\"c d\""}, {4, "e"}}},
+        {"the first field, an empty line inside", "\"a\n\nb\",c\n", {{1, "\"a  b\",c"}}},
+        {"CR line ends", "\"a\",\"b\rc\"\rd\r", {{1, "\"a\",\"b c\""}, {3, "d"}}},
+        {"a quote amid a field ends with its line", "a,b\"c,d\ne,f\n", {{1, "a,b\"c,d"}, {2, "e,f"}}},
+        {"a hundred lines", longField + "\"\nz\n",
+         {{1, [&] {
+               std::string r = longField;
+               for (char& c : r)
+                   if (c == '\n') c = ' ';
+               return r + "\"";
+           }()},
+          {101, "z"}}},
+        {"not closed by the end of the file", "x\n\"a\",\"b\nc,d\n", {}, {2, 3}},
+        {"the last line opens a field", "x\n\"a\",\"b", {}, {2, 2}},
+        {"a Ctrl-Z and padding end the file inside a field", "\"a\",\"b\nc\x1A\r\n\x1A", {}, {1, 2}},
+        // A stray Ctrl-Z is the fault there, which readRestForStrayCtrlZ names.
+        {"a stray Ctrl-Z inside a field", "\"a\",\"b\nc\x1A\"\n", {{1, "\"a\",\"b c"}}},
+        {"a stray quote would swallow the next record", "Mr X,\"The Old Mill,Leeds\n\"Mrs B\",\"2 Low St\"\n", {}, {1, 2}},
+        {"past a hundred lines", longField + "\n101\"\n", {}, {1, 100}},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.bytes);
+        LineReader r(in, RecordForm::QuotedFields);
+        Records got;
+        std::string record;
+        try {
+            while (r.readLine(record)) got.emplace_back(r.recordLine(), record);
+            EXPECT_EQ(c.unclosed.first, 0u) << c.what << ": not refused";
+        } catch (const UnclosedQuote& e) {
+            EXPECT_EQ(std::make_pair(e.line(), e.lastLine()), c.unclosed) << c.what;
+            EXPECT_EQ(std::string(e.what()), "Line " + std::to_string(c.unclosed.first) +
+                                                 " opens a quoted field that is not closed properly by line " +
+                                                 std::to_string(c.unclosed.second) + ".");
+        }
+        if (c.unclosed.first == 0) {
+            EXPECT_EQ(got, c.records) << c.what;
+        }
+    }
+    // Lines stay lines in the other form.
+    EXPECT_EQ(readAll("\"a\",\"b\nc\"\n"), (Lines{"\"a\",\"b", "c\""}));
+    // The rest of the file read for a stray Ctrl-Z is gathered alike.
+    std::istringstream in("\"a\"\n\"b\",\"c\nd\n");
+    LineReader r(in, RecordForm::QuotedFields);
+    std::string record;
+    ASSERT_TRUE(r.readLine(record));
+    EXPECT_THROW(r.readRestForStrayCtrlZ(), UnclosedQuote);
+    EXPECT_EQ(unclosedQuoteText("cust.csv", 2, 3),
+              "Line 2 of file cust.csv opens a quoted field that is not closed properly by line 3.");
+}
+
 TEST(LineReader, Encoding) {
     std::istringstream in(
         "Zo\xC3\xAB M\xC3\xBCller\r\n"      // UTF-8

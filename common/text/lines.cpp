@@ -131,6 +131,17 @@ bool isPaddingAfterEnd(std::string_view bytes) {
     return true;
 }
 
+UnclosedQuote::UnclosedQuote(std::uint64_t line, std::uint64_t lastLine)
+    : std::runtime_error("Line " + std::to_string(line) + " opens a quoted field that is not closed properly by line " +
+                         std::to_string(lastLine) + "."),
+      line_(line),
+      lastLine_(lastLine) {}
+
+std::string unclosedQuoteText(std::string_view file, std::uint64_t line, std::uint64_t lastLine) {
+    return "Line " + std::to_string(line) + " of file " + std::string(file) +
+           " opens a quoted field that is not closed properly by line " + std::to_string(lastLine) + ".";
+}
+
 std::string strayCtrlZText(std::string_view file, std::uint64_t line) {
     return "Line " + std::to_string(line) + " of file " + std::string(file) +
            " holds an end-of-file mark (Ctrl-Z) with more records after it.";
@@ -138,13 +149,13 @@ std::string strayCtrlZText(std::string_view file, std::uint64_t line) {
 
 // ---- LineReader ------------------------------------------------------------
 
-LineReader::LineReader(const std::filesystem::path& file) : buf_(kBufferSize, '\0') {
+LineReader::LineReader(const std::filesystem::path& file, RecordForm form) : buf_(kBufferSize, '\0'), form_(form) {
     refuseNonRegular(file);
     file_ = openFile(file, false, false);
     if (!file_) throw std::system_error(errno, std::generic_category(), "cannot open " + pathText(file));
 }
 
-LineReader::LineReader(std::istream& in) : in_(&in), buf_(kBufferSize, '\0') {}
+LineReader::LineReader(std::istream& in, RecordForm form) : in_(&in), buf_(kBufferSize, '\0'), form_(form) {}
 
 LineReader::~LineReader() {
     if (file_) std::fclose(file_);
@@ -183,11 +194,8 @@ bool LineReader::fill() {
     return pos_ < end_;
 }
 
-std::uint64_t LineReader::readRestForStrayCtrlZ() {
-    std::string_view rec;
-    while (nextRecord(rec)) {
-    }
-    if (!ctrlZ_) return 0;
+bool LineReader::textAfterCtrlZ() {
+    if (!ctrlZ_) return false;
     std::string chunk;
     while (!textAfterZ_ && moreAfterZ_) {
         chunk.resize(kBufferSize);
@@ -195,13 +203,105 @@ std::uint64_t LineReader::readRestForStrayCtrlZ() {
         moreAfterZ_ = got == chunk.size();
         textAfterZ_ = !isPaddingAfterEnd(std::string_view(chunk.data(), got));
     }
-    return textAfterZ_ ? lines_ + (lastEnded_ ? 1 : 0) : 0;
+    return textAfterZ_;
+}
+
+std::uint64_t LineReader::readRestForStrayCtrlZ() {
+    std::string_view rec;
+    while (nextGathered(rec)) {
+    }
+    return textAfterCtrlZ() ? lines_ + (lastEnded_ ? 1 : 0) : 0;
 }
 
 bool LineReader::readLine(std::string& line) {
     std::string_view rec;
-    if (!nextRecord(rec)) return false;
+    if (!nextGathered(rec)) return false;
     last1252_ = decodeInto(line, rec);
+    return true;
+}
+
+namespace {
+
+// Where a line leaves the quoted field it is read in. Quotes and commas are
+// ASCII, so the bytes are scanned before they are decoded.
+class QuoteScan {
+public:
+    enum class End { Closed, Open, ClosedAmidAField };
+
+    // One line of the record: the first, or the next one while a field is open.
+    End line(std::string_view s) {
+        const char* const b = s.data();
+        const std::size_t n = s.size();
+        std::size_t i = 0;
+        for (;;) {
+            const void* q = i < n ? std::memchr(b + i, '"', n - i) : nullptr;
+            if (!q) break;
+            const std::size_t at = std::size_t(static_cast<const char*>(q) - b);
+            if (!inside_) {
+                inside_ = true;
+                fromFieldStart_ = fieldStartBefore(s, at);
+                i = at + 1;
+                continue;
+            }
+            if (at + 1 < n && b[at + 1] == '"') {  // one quote of the field's text
+                i = at + 2;
+                continue;
+            }
+            inside_ = false;
+            i = at + 1;
+            if (spanning_) {
+                spanning_ = false;
+                std::size_t j = i;
+                while (j < n && (b[j] == ' ' || b[j] == '	')) ++j;
+                if (j < n && b[j] != ',') return End::ClosedAmidAField;
+            }
+        }
+        if (inside_ && fromFieldStart_) {
+            spanning_ = true;
+            return End::Open;
+        }
+        return End::Closed;
+    }
+
+private:
+    // Nothing but blanks between the quote at `at`, met outside any quoted
+    // field, and the start of the line or a comma (which no quoted field can
+    // then hold, as no quote stands between).
+    static bool fieldStartBefore(std::string_view s, std::size_t at) {
+        while (at > 0 && (s[at - 1] == ' ' || s[at - 1] == '\t')) --at;
+        return at == 0 || s[at - 1] == ',';
+    }
+
+    bool inside_ = false;
+    bool fromFieldStart_ = false;
+    bool spanning_ = false;  // the open field runs on from an earlier line
+};
+
+}  // namespace
+
+bool LineReader::nextGathered(std::string_view& rec) {
+    if (!nextRecord(rec)) return false;
+    recordLine_ = lines_;
+    if (form_ != RecordForm::QuotedFields) return true;
+    QuoteScan scan;
+    QuoteScan::End end = scan.line(rec);
+    if (end == QuoteScan::End::Closed) return true;
+    joined_.assign(rec);  // the next read may overwrite what rec shows
+    while (end == QuoteScan::End::Open) {
+        std::string_view next;
+        if (lines_ - recordLine_ + 1 >= QuotedRecordMostLines) throw UnclosedQuote(recordLine_, lines_);
+        if (!nextRecord(next)) {
+            // A stray Ctrl-Z with records after it ended the file inside the
+            // field: that is the fault readRestForStrayCtrlZ names.
+            if (textAfterCtrlZ()) break;
+            throw UnclosedQuote(recordLine_, lines_);
+        }
+        joined_ += ' ';
+        joined_.append(next);
+        end = scan.line(next);
+    }
+    if (end == QuoteScan::End::ClosedAmidAField) throw UnclosedQuote(recordLine_, lines_);
+    rec = joined_;
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <istream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,34 @@ bool isPaddingAfterEnd(std::string_view bytes);
 // with more records after it." A program adds what follows from it.
 std::string strayCtrlZText(std::string_view file, std::uint64_t line);
 
+// What a record is: a line, or in a quoted comma-delimited file also the
+// lines that a quoted field holding line breaks runs on to (a spreadsheet's
+// cell typed over several lines).
+enum class RecordForm { Lines, QuotedFields };
+
+// In the QuotedFields form a record spans at most this many lines: a stray
+// quote must not gather the rest of a file of a million lines into memory.
+inline constexpr std::uint64_t QuotedRecordMostLines = 100;
+
+// A quoted field that opens on line() of the file and is not closed properly
+// by lastLine(): the file ends first, the record would pass
+// QuotedRecordMostLines lines, or the quote that closes it stands before
+// something else than a comma or the end of its line (a stray quote, whose
+// record would swallow the next). what() is unclosedQuoteText without a file.
+class UnclosedQuote : public std::runtime_error {
+public:
+    UnclosedQuote(std::uint64_t line, std::uint64_t lastLine);
+    std::uint64_t line() const { return line_; }
+    std::uint64_t lastLine() const { return lastLine_; }
+
+private:
+    std::uint64_t line_, lastLine_;
+};
+
+// "Line <line> of file <file> opens a quoted field that is not closed
+// properly by line <lastLine>." A program adds what follows from it.
+std::string unclosedQuoteText(std::string_view file, std::uint64_t line, std::uint64_t lastLine);
+
 // Streams the records of a text file, one per line, in the memory of its
 // longest line (buffered reads of 64 KiB); a file of CR line ends is held
 // whole, as its first line would be:
@@ -68,16 +97,26 @@ std::string strayCtrlZText(std::string_view file, std::uint64_t line);
 //     readRestForStrayCtrlZ;
 //   - a UTF-8 byte-order mark at the start of the file is skipped, and so is
 //     one at the start of any line (marked files joined into one);
+//   - in the QuotedFields form a line that ends inside a quoted field that
+//     began at the start of a field (after nothing but blanks from the
+//     start of the record or a comma) goes on with the next line, the line
+//     break read as one blank, until the field is closed; two quotes in a
+//     row inside it are one quote of its text, as the splitters read them.
+//     The record's line (recordLine) is the one it began on. The quote that
+//     closes a field begun on an earlier line must stand before a comma or
+//     the end of its line (blanks between), else UnclosedQuote, as at the
+//     end of the file or past QuotedRecordMostLines lines. A quote that opens
+//     amid a field runs to the end of its line only, as in the Lines form;
 //   - each record is decoded as described above.
 // Read errors throw std::system_error (std::ios_base::failure for streams).
 class LineReader {
 public:
     // Opens the file; std::system_error when it cannot be opened, and
     // NotRegularFile (files.h) before any open when it is no regular file.
-    explicit LineReader(const std::filesystem::path& file);
+    explicit LineReader(const std::filesystem::path& file, RecordForm form = RecordForm::Lines);
     // Reads from a stream opened by the caller (binary mode), which must
     // outlive the reader.
-    explicit LineReader(std::istream& in);
+    explicit LineReader(std::istream& in, RecordForm form = RecordForm::Lines);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -85,7 +124,8 @@ public:
     // The next record into line; false at the end of the file.
     bool readLine(std::string& line);
 
-    std::uint64_t lineNumber() const { return lines_; }      // records read so far
+    std::uint64_t lineNumber() const { return lines_; }      // lines read so far
+    std::uint64_t recordLine() const { return recordLine_; } // the line the last record began on
     bool lastLineWas1252() const { return last1252_; }       // a byte of the last record read as Windows-1252
 
     // Reads the rest of the file, records not yet read included (passed over
@@ -93,12 +133,15 @@ public:
     // anything but padding (isPaddingAfterEnd) follows it: the line of the
     // text before it, or the one after the last line end. 0 when no Ctrl-Z
     // ended the file or only padding follows it. readLine finds no more
-    // records afterwards.
+    // records afterwards. In the QuotedFields form the records passed over
+    // are gathered as readLine gathers them, and UnclosedQuote thrown alike.
     std::uint64_t readRestForStrayCtrlZ();
 
 private:
     bool fill();
-    bool nextRecord(std::string_view& rec);  // the next record undecoded, valid until the next read
+    bool nextRecord(std::string_view& rec);  // the next line undecoded, valid until the next read
+    bool nextGathered(std::string_view& rec);  // the next record undecoded, in the reader's form
+    bool textAfterCtrlZ();  // a Ctrl-Z ended the file and text follows it (read on to tell)
     std::size_t readSource(char* data, std::size_t size);  // got < size: the source is exhausted
 
     std::FILE* file_ = nullptr;
@@ -110,7 +153,10 @@ private:
     char eol_ = '\n';       // '\r' once the file is known to hold no LF
     bool decided_ = false;  // an LF met, or the whole file read without one
     std::string raw_;
+    RecordForm form_;
+    std::string joined_;  // a record of several lines
     std::uint64_t lines_ = 0;
+    std::uint64_t recordLine_ = 0;
     bool last1252_ = false;
     bool lastEnded_ = true;   // the last record ended at a line end (or there was none)
     bool ctrlZ_ = false;      // a Ctrl-Z ended the file

@@ -371,6 +371,20 @@ TEST(CheckRun, TheCustomersTextAsItWasMeetsItsDuplicate) {
                           "\"Zoë\",\"Brontë\",\"2 Low Rd\",\"York\",\"R3\"\r\n");
 }
 
+// In a quoted file a field that holds line breaks belongs to its record, the
+// breaks read as blanks: the record meets its duplicate and goes out whole.
+TEST(CheckRun, AQuotedFieldThatHoldsLineBreaksBelongsToItsRecord) {
+    test::WorkFolder folder;
+    const RunResult run = runCheck(folder,
+                                   {R"("Smith","Flat 2)", R"(1 High St","Leeds","R1")",
+                                    R"("Jones","2 Low Rd","York","R2")", R"("SMITH","Flat 2 1 High St","Hull","R3")"},
+                                   {true, true, false, false}, {{3, Decision::LeaveBoth}});
+    EXPECT_EQ(run.pairs, (Pairs{{3, 1}}));
+    EXPECT_EQ(run.output, "\"Smith\",\"Flat 2 1 High St\",\"Leeds\",\"R1\"\r\n"
+                          "\"Jones\",\"2 Low Rd\",\"York\",\"R2\"\r\n"
+                          "\"SMITH\",\"Flat 2 1 High St\",\"Hull\",\"R3\"\r\n");
+}
+
 TEST(CheckRun, EmptyKeysMatchAndKeysMatchOnTheirFirstThousandCharacters) {
     test::WorkFolder folder;
     const std::string k(999, 'k');

@@ -216,6 +216,7 @@ TEST_F(Fennick, AFileThatCannotBeUsedLeadsBackToTheChooser) {
     folder.writeBytes("mark.csv", "a,b,c,d,e\r\nf,g,h,i,j\r\n\x1Ak,l,m,n,o\r\n");
     folder.writeBytes("first.csv", "\x1A" "a,b,c,d,e\r\nf,g,h,i,j\r\n");
     folder.writeBytes("padding.csv", std::string("\x1A\r\n\0\0\0", 6));
+    folder.writeBytes("open.csv", "\"a\",\"b\",\"c\",\"d\",\"e\"\r\n\"f\",\"g\r\nh,i,j\r\n");
     folder.writeBytes("unicode.txt", std::string("\xFE\xFF\0a\0,\0b\0,\0c\0,\0d\0,\0e\0\r\0\n", 22));
     struct Case {
         const char* file;
@@ -233,6 +234,9 @@ TEST_F(Fennick, AFileThatCannotBeUsedLeadsBackToTheChooser) {
         {"mark.csv", "Line 3 of file " + (folder.dir() / "mark.csv").string() +
                          " holds an end-of-file mark (Ctrl-Z) with more records after it. Remove the mark, "
                          "then choose the file again."},
+        {"open.csv", "Line 2 of file " + (folder.dir() / "open.csv").string() +
+                         " opens a quoted field that is not closed properly by line 3. Correct its quotes, then "
+                         "choose the file again."},
         {"first.csv", "Line 1 of file " + (folder.dir() / "first.csv").string() +
                           " holds an end-of-file mark (Ctrl-Z) with more records after it. Remove the mark, "
                           "then choose the file again."},
@@ -506,6 +510,23 @@ TEST_F(Fennick, AFullDiskDuringTheRunEndsTheProgram) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(endStatus, 1);
     EXPECT_EQ(folder.read("OUTPUT.CSV"), "the last run's output\r\n");
+}
+
+// A file changed after it was chosen so that a quoted field is left open is
+// told as the choice tells it, and the run ends without an output.
+TEST_F(Fennick, AQuotedFieldLeftOpenAfterTheChoiceIsTold) {
+    folder.write("cust.csv", {R"("a","1","x","y","z")", R"("b","2","x","y","z")"});
+    prepare = [&](CheckWindow&) { folder.writeBytes("cust.csv", "\"a\",\"1\",\"x\",\"y\",\"z\"\r\n\"b\",\"2\r\n"); };
+    choose("cust.csv", Answer::No);
+    scriptedMessages().answer(Answer::Ok);
+    runWith({0});
+    const auto shown = messagesShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "Line 2 of file " + (folder.dir() / "cust.csv").string() +
+                            " opens a quoted field that is not closed properly by line 2. Correct its quotes, then "
+                            "choose the file again.");
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(folder.read("OUTPUT.CSV"), "<missing>");
 }
 
 TEST_F(Fennick, AFailedOutputIsReportedAndNotCalledDone) {
