@@ -1,5 +1,6 @@
 #include "designer/samplefile.h"
 
+#include "common/text/files.h"
 #include "platform/files.h"
 
 namespace qv::designer {
@@ -7,7 +8,7 @@ namespace qv::designer {
 void SampleFile::open(const std::string& path) {
     close();
     path_ = path;
-    reader_ = std::make_unique<LineReader>(pathFromUtf8(path));
+    reader_ = std::make_unique<LineReader>(realPath(path));
     hasNext_ = reader_->readLine(next_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/text/chars.h"
 #include "common/text/delimited.h"
+#include "common/text/files.h"
 #include "common/text/lines.h"
 #include "common/text/textfile.h"
 #include "platform/files.h"
@@ -108,7 +109,7 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
         return scan;
     }
     try {
-        const std::filesystem::path file = qv::pathFromUtf8(path);
+        const std::filesystem::path file = qv::realPath(path);
         std::string r1, r2, r3;
         // The first line tells a quoted file, whose records the run reads
         // with the line breaks inside their quoted fields: so are they read

@@ -414,11 +414,16 @@ TEST_F(Import, Failures) {
     }
 }
 
-TEST_F(Import, AFileNamedInAnotherCaseIsFound) {
-    writeFile("CUST.CSV", {"a,,,,"});
-    delimitedLayout((dir_ / "cust.csv").string(), "N");
-    run();
-    EXPECT_EQ(mmwork().size(), 1u);
+// Named in another case, or by the name shown for one that is not UTF-8
+// (a Windows-1252 byte, as some archive tools extract Windows names).
+TEST_F(Import, AFileNamedAsShownIsFound) {
+    const char* names[][2] = {{"CUST.CSV", "cust.csv"}, {"Zo\xEB.csv", "Zoë.csv"}, {"Zo\xEB.csv", "ZOË.CSV"}};
+    for (const auto& [real, named] : names) {
+        writeFile(real, {"a,,,,"});
+        delimitedLayout((dir_ / named).string(), "N");
+        run();
+        EXPECT_EQ(mmwork().size(), 1u) << named;
+    }
 }
 
 TEST_F(Import, NewFileKeepsTheOldJobWhenItCannotDropIt) {

@@ -1,6 +1,8 @@
 #include "common/filesel/frmfilesel.h"
 
+#include "common/text/files.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 
@@ -17,6 +19,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace qv::filesel {
 
@@ -201,10 +206,31 @@ void FileChooser::fillFolders() {
     dir1_->setCurrentItem(current);
 }
 
+QStringList listedFiles(const QString& folder) {
+    // Qt leaves out a name that is not UTF-8 ("Zo\xEB.csv" from an archive of
+    // Windows names): the folder is read here, each name shown as the
+    // programs show it, which finds the file again (common/text/files.h).
+    // As QDir::Files: regular files and links to them, hidden ones left out.
+    namespace fs = std::filesystem;
+    QStringList names;
+    std::error_code ec;
+    for (fs::directory_iterator it(qv::pathFromUtf8(folder.toStdString()), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code e;
+        if (!it->is_regular_file(e)) continue;
+        const QString name = QString::fromStdString(qv::shownFileName(it->path().filename()));
+        if (!name.startsWith(u'.')) names << name;
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
 void FileChooser::fillFiles() {
     file1_->clear();
-    const QStringList names = QDir(path_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString& n : names)
+    for (const QString& n : listedFiles(path_))
         if (matchesPattern(n, pattern_)) file1_->addItem(n);
     file1_->setCurrentRow(-1);
     file1_->clearSelection();

@@ -14,7 +14,9 @@
 //                              and stays open.
 //
 // The hand-over is the program's NextForm callback, which shows its next
-// form. The chooser never opens the chosen file.
+// form. The chooser never opens the chosen file: the programs open the path
+// it hands over through qv::realPath or qv::findFile, which find a file whose
+// name is not UTF-8 by the name shown for it.
 #pragma once
 
 #include <QString>
@@ -53,6 +55,10 @@ QString patternForCaption(const QString& caption);
 bool matchesPattern(const QString& fileName, const QString& pattern);
 // Folder and file name with one separator between them.
 QString composePath(const QString& folder, const QString& fileName);
+// The files the list shows for a folder, by name without regard to case: a
+// name that is not UTF-8 shown as well as it can be (qv::shownFileName),
+// the name that finds it again (qv::realPath, qv::findFile).
+QStringList listedFiles(const QString& folder);
 
 class FileChooser : public QWidget {
     Q_OBJECT

@@ -48,6 +48,23 @@ TEST_F(FilesTest, FindIgnoresCaseAndTrailingBlanks) {
     EXPECT_FALSE(fileExists("missing.dat", dir_));
 }
 
+// A name that is not UTF-8 (a Windows-1252 byte, as some archive tools
+// extract Windows names) is shown decoded, and that name finds the file by
+// its real name.
+TEST_F(FilesTest, ANameThatIsNotUtf8IsFoundByTheNameShown) {
+    put("Zo\xEB.csv", "z");
+    EXPECT_EQ(shownFileName("Zo\xEB.csv"), "Zoë.csv");
+    EXPECT_EQ(shownFileName("Zoë.csv"), "Zoë.csv");
+    EXPECT_EQ(findFile("Zoë.csv", dir_), "Zo\xEB.csv");
+    EXPECT_EQ(findFile("ZOË.CSV", dir_), "Zo\xEB.csv");
+    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zo\xEB.csv");
+    EXPECT_EQ(realPath(utf8FromPath(dir_ / "ZOË.CSV")), dir_ / "ZOË.CSV");  // exactly as shown, case included
+    // A file of that very name in UTF-8 is itself.
+    put("Zoë.csv", "u");
+    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zoë.csv");
+    EXPECT_EQ(findFile("Zoë.csv", dir_), "Zoë.csv");
+}
+
 TEST_F(FilesTest, FolderPartAndDirectories) {
     fs::create_directories(dir_ / "sub");
     put("sub/POFILE.DAT", "p");

@@ -1,6 +1,7 @@
 #include "common/text/files.h"
 
 #include "common/text/chars.h"
+#include "common/text/lines.h"
 #include "platform/files.h"
 
 #include <system_error>
@@ -15,6 +16,8 @@ std::string_view dropTrailingBlanks(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
+
+std::string shown(const std::string& name) { return isValidUtf8(name) ? name : decodeLine(name); }
 
 struct Split {
     fs::path dir;      // folder to search
@@ -36,9 +39,9 @@ std::optional<fs::path> findIn(const Split& s) {
     std::optional<fs::path> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_directory(ec)) continue;
-        std::string n = utf8FromPath(it->path().filename());
+        const std::string n = utf8FromPath(it->path().filename());
         if (n == s.file) return s.dir / it->path().filename();
-        if (!found && equalsIgnoreCase(dropTrailingBlanks(n), s.file)) found = s.dir / it->path().filename();
+        if (!found && equalsIgnoreCase(dropTrailingBlanks(shown(n)), s.file)) found = s.dir / it->path().filename();
     }
     return found;
 }
@@ -52,6 +55,20 @@ fs::path mustFind(std::string_view name, const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string shownFileName(const fs::path& name) { return shown(utf8FromPath(name)); }
+
+fs::path realPath(std::string_view shownPath) {
+    const fs::path given = pathFromUtf8(shownPath);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(given, ec))) return given;
+    const std::string want = utf8FromPath(given.filename());
+    if (want.empty()) return given;
+    const fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (shownFileName(it->path().filename()) == want) return given.parent_path() / it->path().filename();
+    return given;
+}
 
 std::optional<std::string> findFile(std::string_view name, const fs::path& folder) {
     auto p = findIn(split(name, folder));
@@ -93,7 +110,7 @@ void refuseNonRegular(const fs::path& path) {
     if (want.empty()) return;
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string n = utf8FromPath(it->path().filename());
+        const std::string n = shownFileName(it->path().filename());
         if (equalsIgnoreCase(dropTrailingBlanks(n), want)) refuseIfThere(path.parent_path() / it->path().filename());
     }
 }

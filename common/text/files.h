@@ -8,6 +8,11 @@
 // Names are UTF-8. A name that matches no file stands for a new file with the
 // spelling given (trailing blanks removed). Failures of the file system throw
 // std::filesystem::filesystem_error.
+//
+// A file whose name on disk is not UTF-8 (a Windows-1252 byte, as some
+// archive tools extract Windows names: "Zo\xEB.csv") is shown by its name
+// decoded as a customer's line is (shownFileName: "Zoë.csv"), and that name
+// finds it.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +24,20 @@
 
 namespace qv {
 
-// The name of the file (not folder) present whose name equals the last part
-// of `name` ignoring case and trailing blanks, or nullopt.
+// A file's name as the programs show it: its bytes when they are UTF-8, else
+// decoded as a line of a customer's file is (lines.h: valid UTF-8 kept, each
+// other byte read as Windows-1252).
+std::string shownFileName(const std::filesystem::path& name);
+
+// The file a path as the programs show it names: the path itself when
+// anything is there, else the entry of its folder whose name shows as the
+// path's last part (exactly, case included), else the path as given. A name
+// that is not UTF-8 is so opened by its real name.
+std::filesystem::path realPath(std::string_view shownPath);
+
+// The name of the file (not folder) present whose name (as shown) equals the
+// last part of `name` ignoring case and trailing blanks, or nullopt; the
+// result is the name on disk.
 std::optional<std::string> findFile(std::string_view name, const std::filesystem::path& folder = ".");
 
 // The path to use for `name`: the matching file when there is one, else the

@@ -46,7 +46,7 @@ bool holdsNoRecord(const unsigned char* p, std::size_t n) {
 }  // namespace
 
 FileProblem checkTextFile(const std::string& path) {
-    const std::filesystem::path p = pathFromUtf8(path);
+    const std::filesystem::path p = realPath(path);
     std::error_code ec;
     try {
         refuseNonRegular(p);

@@ -358,6 +358,19 @@ TEST_F(DesignerForm, ReadsTheCustomersTextAsItWas) {
     EXPECT_EQ(sample(SmpAdd1), "£5  ");
 }
 
+// A file named with a byte that is not UTF-8 is opened by the name the
+// chooser shows for it, and that name is the one stored.
+TEST_F(DesignerForm, AFileWhoseNameIsNotUtf8IsOpenedByTheNameShown) {
+    scratch.writeLines("Zo\xEB.csv", {"Name,Town,Post,Ref,Tel", "Ann,Leeds,LS1 1AA,1,2"});
+    const std::string shown = (scratch.dir() / "Zoë.csv").string();
+    open(shown, "6");
+    ASSERT_TRUE(form->started());
+    EXPECT_EQ(listed(), (QStringList{"Name", "Town", "Post", "Ref", "Tel"}));
+    assign("Post", Post1);
+    form->cmdOK_Click();
+    EXPECT_EQ(storedRow(shown)["MailFile"], shown);
+}
+
 // A file whose only line ends are CRs: its first record gives the fields and
 // Next Record moves on a record.
 TEST_F(DesignerForm, ReadsAFileOfCrLineEnds) {

@@ -251,6 +251,18 @@ TEST_F(Fennick, AFileThatCannotBeUsedLeadsBackToTheChooser) {
     EXPECT_EQ(listed(*keys()).size(), 5);
 }
 
+// A file named with a byte that is not UTF-8 is chosen by the name the
+// chooser shows and read by its real name.
+TEST_F(Fennick, AFileWhoseNameIsNotUtf8IsChosenAndRead) {
+    folder.writeBytes("Zo\xEB.csv", "Name,Town,Post,Ref,Tel\r\nZo\xEB,Leeds,LS1,1,2\r\n");
+    choose("Zoë.csv", Answer::Yes);
+    ASSERT_NE(keys(), nullptr);
+    EXPECT_EQ(listed(*keys()), (QStringList{"Name", "Town", "Post", "Ref", "Tel"}));
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString(endMessage()));
+    runWith({0});
+    EXPECT_EQ(folder.read("OUTPUT.CSV"), "\"Name\",\"Town\",\"Post\",\"Ref\",\"Tel\"\r\n\"Zoë\",\"Leeds\",\"LS1\",\"1\",\"2\"\r\n");
+}
+
 TEST_F(Fennick, ASecondChoiceReloadsTheKeyList) {
     folder.write("five.csv", {"a,b,c,d,e"});
     folder.write("six.csv", {"Name,Town,Post,Ref,Tel,Mail"});

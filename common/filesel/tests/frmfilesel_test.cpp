@@ -1,5 +1,7 @@
 #include "common/filesel/frmfilesel.h"
 
+#include "common/text/files.h"
+#include "common/text/lines.h"
 #include "platform/drives.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 using namespace qv::filesel;
@@ -193,6 +197,28 @@ TEST_F(FileSel, HandsOverByVariant) {
         }
         scriptedMessages().clear();
     }
+}
+
+// A file named with a byte that is not UTF-8 ("Zo\xEB.csv", as some archive
+// tools extract Windows names) is listed by its name shown as well as it can
+// be, and the path handed over opens it by its real name.
+TEST_F(FileSel, ANameThatIsNotUtf8IsListedAndOpenedByItsRealName) {
+    const std::string real = QDir::cleanPath(root).toStdString() + "/Zo\xEB.csv";
+    std::ofstream(real, std::ios::binary) << "Zo\xEB,Leeds\r\n";
+    FileChooser f(Variant::Console);
+    EXPECT_EQ(f.fileNames(), (QStringList{"B.TXT", "cust.csv", "notes.txt", "old.Csv", "README", "Zoë.csv"}));
+    ASSERT_TRUE(f.chooseFileType("CSV (Comma Delimited) (*.CSV)"));
+    EXPECT_EQ(f.fileNames(), (QStringList{"cust.csv", "old.Csv", "Zoë.csv"}));
+    QString handed;
+    f.setNextForm([&](FileChooser&, const FileChooser::Accepted& a) { handed = a.path; });
+    ASSERT_TRUE(f.selectFile("Zoë.csv"));
+    f.cmdOK_Click();
+    EXPECT_EQ(handed, QDir::cleanPath(root) + "/Zoë.csv");
+    EXPECT_EQ(qv::realPath(handed.toStdString()), std::filesystem::path(real));
+    qv::LineReader in(qv::realPath(handed.toStdString()));
+    std::string line;
+    ASSERT_TRUE(in.readLine(line));
+    EXPECT_EQ(line, "Zoë,Leeds");
 }
 
 TEST_F(FileSel, FoldersAndDrives) {

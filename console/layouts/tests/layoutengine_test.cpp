@@ -503,6 +503,12 @@ TEST_F(WizardFile, TheCustomersTextAsItWas) {
     EXPECT_EQ(wizard::readRecord(file, 1), "Zoë Brontë  £5");
 }
 
+// A file named with a byte that is not UTF-8 is read by the name shown for it.
+TEST_F(WizardFile, AFileWhoseNameIsNotUtf8IsReadByTheNameShown) {
+    writeFile(dir() / "Zo\xEB.txt", "Ann  Leeds\r\n");
+    EXPECT_EQ(wizard::firstRecords((dir() / "Zoë.txt").string()).first, "Ann  Leeds");
+}
+
 TEST_F(WizardFile, ALongRecordIsShownByItsFirstColumnsAndReadWhole) {
     const std::string record = std::string(40000, 'x') + "é" + std::string(9, 'y');
     writeFile(dir() / "long.txt", record + "\r\nshort\r\n");
