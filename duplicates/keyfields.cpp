@@ -114,12 +114,12 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
         // The first line tells a quoted file, whose records the run reads
         // with the line breaks inside their quoted fields: so are they read
         // here, from the first on.
-        bool quoted = false;
+        std::string fileType;
         {
-            qv::LineReader first(file);
-            quoted = first.readLine(r1) && GetFileType(r1) == qv::TypeQuoted;
+            qv::LineReader probe(file);
+            if (probe.readLine(r1)) fileType = GetFileType(r1);
         }
-        qv::LineReader in(file, recordForm(quoted ? qv::TypeQuoted : qv::TypeFixed));
+        qv::LineReader in(file, recordForm(fileType));
         const bool first = in.readLine(r1);
         const bool three = first && in.readLine(r2) && in.readLine(r3);
         // The run reads to the first Ctrl-Z: records after one would be

@@ -252,7 +252,7 @@ public:
             if (spanning_) {
                 spanning_ = false;
                 std::size_t j = i;
-                while (j < n && (b[j] == ' ' || b[j] == '	')) ++j;
+                while (j < n && (b[j] == ' ' || b[j] == '\t')) ++j;
                 if (j < n && b[j] != ',') return End::ClosedAmidAField;
             }
         }
