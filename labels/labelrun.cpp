@@ -72,17 +72,20 @@ QString notSortedNow(const jobtables::SortState& sort) {
 // The last label the whole job prints. The sortation counts a bag label for
 // each bag of the Letter Post selection, which the walk never splits: a job
 // ending in it ends with its addresses and one bag label after the labels
-// before it. Leaves both tables anywhere.
-double lastLabelOfJob(db::Recordset& work, db::Recordset& bags, const LabelKeys& keys) {
+// before it. Those addresses are counted only for a range that does not hold
+// one of the labels before them (one that does holds a label anyway: their
+// last is given). Leaves both tables anywhere.
+double lastLabelOfJob(db::Recordset& work, db::Recordset& bags, const LabelKeys& keys, double from, double to) {
     bags.moveLast();
     const double counted = bags.get(bagfield::LabelNumber).toDouble();
     work.setIndex("Key2");
     work.seek(">=", db::Value(bags.get(bagfield::Seq).toDouble()));
     if (work.noMatch() || !isLetterPost(work.get("mscode").toString())) return counted;
-    double addresses = 0;
-    for (; !work.eof(); work.moveNext()) addresses += 1;
     bags.movePrevious();
     const double before = bags.bof() ? 0 : bags.get(bagfield::LabelNumber).toDouble();
+    if (to >= 1 && from <= before) return before;
+    double addresses = 0;
+    for (; !work.eof(); work.moveNext()) addresses += 1;
     return before + addresses + (keys.bagLab ? 1 : 0);
 }
 
@@ -93,7 +96,7 @@ std::optional<QString> emptyRangeRefusal(const RunRequest& req, db::Recordset& w
                                          const LabelKeys& keys, double lastBag) {
     if (req.printType != 'L' && req.printType != 'B') return std::nullopt;
     const bool labels = req.printType == 'L';
-    const double last = labels ? lastLabelOfJob(work, bags, keys) : lastBag;
+    const double last = labels ? lastLabelOfJob(work, bags, keys, req.from, req.to) : lastBag;
     if (last < 1 || (req.to >= 1 && req.from <= last)) return std::nullopt;
     const auto n = [](double d) { return QString::fromStdString(numberText(d)); };
     return QStringLiteral("No %1 of the job lies in the range %2 to %3: the job's %1s run from 1 to %4. Choose "
