@@ -221,14 +221,10 @@ private:
             } else if (next == group) {
                 ++count;
             } else {
-                const bool toResidue = goesToResidue(group, count, keys_, values_.minSelection);
-                if (toResidue) recode(group);
-                // Where the group's addresses end up (recode leaves a code
-                // with no residue form as it is).
-                if (!members_.empty()) {
-                    const std::string residue = left(group, 3);
-                    selections_[toResidue && !residue.empty() ? residue : group] += double(members_.size());
-                }
+                const std::string code =
+                    goesToResidue(group, count, keys_, values_.minSelection) ? recode(group) : group;
+                // The selection the group's addresses end up in.
+                if (!members_.empty()) selections_[code] += double(members_.size());
                 members_.clear();
                 count = 1;
                 if (!rs_->eof()) group = next;
@@ -266,13 +262,13 @@ private:
         return !rg || (m.stored.isNumber() && m.stored.toDouble() == double(*rg));
     }
 
-    // Sends every record of the group to its residue.
-    void recode(const std::string& group) {
+    // Sends every record of the group to its residue; the code they then hold.
+    std::string recode(const std::string& group) {
         const std::string residue = left(group, 3);
         if (residue.empty()) {
             // A code the table cannot hold: the records stay as they are.
             result_.failedSteps += double(members_.size());
-            return;
+            return group;
         }
         const double residueValue = codeValue(residue);
         const std::optional<int> rg = geographic_ ? regions_.rgcode(residue) : std::nullopt;
@@ -293,6 +289,7 @@ private:
             if (sameCode && m.residue && c.seq == m.seq && sameRegion(m, c.rgcode)) continue;
             changes_.push_back(std::move(c));
         }
+        return residue;
     }
 
     void moveNext() {
