@@ -2,8 +2,10 @@
 
 #include "common/parm/parmrecord.h"
 #include "common/text/numtext.h"
+#include "platform/files.h"
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -103,11 +105,7 @@ void dropJob(db::Database& db) {
     dropIfThere(db, CodedWith);
 }
 
-CodingState codingState(db::Database& db) {
-    const auto coded = storedLoad(db, CodedWith);
-    if (!coded) return {CodingState::Kind::KeptBefore};
-    return {*coded == dataLoad(db) ? CodingState::Kind::Current : CodingState::Kind::DataLoaded};
-}
+bool codedFromDataHeld(db::Database& db) { return storedLoad(db, CodedWith).value_or(0) == dataLoad(db); }
 
 }  // namespace qv::jobtables
 
@@ -217,9 +215,11 @@ void keepSortKeys(db::Database& db, const KeyValues& keys) {
     addKeyRow(*rs, DataLoadRow, std::to_string(dataLoad(db)));
 }
 
-void filesPlacing(db::Database& db) {
+void filesPlacing(db::Database& db, const std::vector<PlacingFile>& files) {
+    std::string list;
+    for (const PlacingFile& f : files) list += f.final + '\t' + f.temporary + '\t' + f.identity + '\n';
     auto rs = db.openTable(SortKeys);
-    addKeyRow(*rs, PlacingRow, "Y");
+    addKeyRow(*rs, PlacingRow, list);
 }
 
 void filesPlaced(db::Database& db) {
@@ -228,6 +228,35 @@ void filesPlaced(db::Database& db) {
     rs->seek("=", db::Value(PlacingRow));
     if (!rs->noMatch()) rs->deleteCurrent();
 }
+
+namespace {
+
+// The files a killed sortation had not put in place yet, put in place from
+// the temporary files it left; true when every one of them is the file it
+// wrote. A file renamed already counts; one that is neither under its name
+// nor in its temporary file (put back after a failure, or gone) does not.
+bool placeWhatWasLeft(const std::string& list) {
+    std::vector<PlacingFile> files;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = list.find('\n', at);
+        const std::string line = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? list.size() : end + 1;
+        const std::size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos) return false;
+        files.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    if (files.empty()) return false;
+    for (const PlacingFile& f : files) {
+        if (f.identity.empty()) return false;
+        if (fileIdentity(pathFromUtf8(f.final)) == f.identity) continue;
+        if (fileIdentity(pathFromUtf8(f.temporary)) != f.identity) return false;
+        if (std::rename(f.temporary.c_str(), f.final.c_str()) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 SortState sortState(db::Database& db) {
     using Kind = SortState::Kind;
@@ -238,6 +267,8 @@ SortState sortState(db::Database& db) {
     }
     s.kind = Kind::NotSorted;
     if (!hasRows(db, Bags)) return s;
+    // Whether to say to code the job again as well, should it not be sorted.
+    s.codesStale = !codedFromDataHeld(db);
     // Bags with nothing, or not everything, kept of what made them.
     s.kind = Kind::KeptBefore;
     if (!db.hasTable(SortKeys)) return s;
@@ -250,16 +281,19 @@ SortState sortState(db::Database& db) {
     }
     const parm::ParmRecord parm(db);
     const KeyValues now = sortKeyValues(parm);
-    const auto load = kept.find(DataLoadRow);
-    if (load == kept.end()) return s;
     for (const auto& [name, value] : now)
         if (!kept.count(name)) return s;
 
-    if (kept.count(PlacingRow)) {
+    if (const auto placing = kept.find(PlacingRow); placing != kept.end()) {
         s.kind = Kind::Unplaced;
-        return s;
+        if (!placeWhatWasLeft(placing->second)) return s;
+        db.beginTransaction();
+        filesPlaced(db);
+        db.commitTransaction();
     }
-    if (load->second != std::to_string(dataLoad(db))) {
+    // Sorted before the loads were counted: from load 0.
+    const auto load = kept.find(DataLoadRow);
+    if ((load == kept.end() ? std::string("0") : load->second) != std::to_string(dataLoad(db))) {
         s.kind = Kind::DataLoaded;
         return s;
     }
@@ -269,6 +303,7 @@ SortState sortState(db::Database& db) {
         if (readAs(reading, then) != readAs(reading, value)) s.changes.push_back({name, then, value});
     }
     s.kind = s.changes.empty() ? Kind::Sorted : Kind::KeysChanged;
+    s.codesStale = false;
     return s;
 }
 
@@ -300,9 +335,10 @@ std::string notSortedText(const SortState& state) {
 }
 
 std::string runAgainText(const SortState& state) {
-    // Codes made from the earlier data are refused by the sortation too.
-    return state.kind == SortState::Kind::DataLoaded ? "Run Apply Mailsort Codes and Print PO Reports again"
-                                                     : "Run Print PO Reports again";
+    // Codes made from earlier data are refused by the sortation too.
+    return state.kind == SortState::Kind::DataLoaded || state.codesStale
+               ? "Run Apply Mailsort Codes and Print PO Reports again"
+               : "Run Print PO Reports again";
 }
 
 }  // namespace qv::jobtables

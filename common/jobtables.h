@@ -50,7 +50,9 @@ void dropIfThere(db::Database& db, const std::string& table);
 
 // The load of the Post Office data that the reference tables hold: every
 // load counts it up, so that a job coded or sorted from an earlier load can
-// tell. 0 before the first load counted.
+// tell. 0 before the first load counted; a job coded or sorted before the
+// loads were counted counts as made from load 0, so that only a load since
+// then tells against it.
 std::int64_t dataLoad(db::Database& db);
 // Counts a new load: inside the load's own transaction.
 void countDataLoad(db::Database& db);
@@ -62,16 +64,9 @@ void newJob(db::Database& db);
 // Drops mmwork with the load it was coded from and its sort: no job.
 void dropJob(db::Database& db);
 
-struct CodingState {
-    enum class Kind {
-        Current,     // coded from the data the reference tables hold
-        KeptBefore,  // coded before the load was kept with the job
-        DataLoaded,  // the data has been loaded again since
-    };
-    Kind kind = Kind::Current;
-};
-// Whether the codes in mmwork were made from the Post Office data held now.
-CodingState codingState(db::Database& db);
+// Whether the codes in mmwork were made from the Post Office data held now
+// (false: the data has been loaded again since).
+bool codedFromDataHeld(db::Database& db);
 
 // ---- The sort and its keys ---------------------------------------------------
 
@@ -94,10 +89,16 @@ void makeSort(db::Database& db, const KeyValues& keys);
 // Makes sortkeys afresh holding `keys` and the load held now, bags left as
 // they are.
 void keepSortKeys(db::Database& db, const KeyValues& keys);
+// One of the sort's files, written out but not yet in place: its name, the
+// temporary file that holds it and that file's identity (fileIdentity),
+// which the rename keeps.
+struct PlacingFile {
+    std::string final, temporary, identity;
+};
 // The sort's files are being put in place: until filesPlaced() the job does
 // not count as sorted, so that a failure or a kill between its rows and its
 // files never passes for a sort. Inside the transaction that stores the bags.
-void filesPlacing(db::Database& db);
+void filesPlacing(db::Database& db, const std::vector<PlacingFile>& files);
 void filesPlaced(db::Database& db);
 
 struct KeyChange {
@@ -116,6 +117,7 @@ struct SortState {
     };
     Kind kind = Kind::NotSorted;
     std::vector<KeyChange> changes;  // KeysChanged: each key as sorted and as it is now
+    bool codesStale = false;         // not sorted, and its codes too are of an earlier load
 
     bool sorted() const { return kind == Kind::Sorted; }
 };
@@ -123,8 +125,11 @@ struct SortState {
 // Whether the job in mmwork is sorted under the keys parmcode holds now,
 // each compared as the sortation reads it (a Null Geog is the "N" stored
 // later, "0100" weighs what "100" does), and from the Post Office data held
-// now, with all its files in place. A database that cannot be read throws
-// its DbError: never a yes.
+// now, with all its files in place. A sortation killed while it put its
+// files in place left the files it had not renamed yet in their temporary
+// files: they are put in place now and the sort counts as whole, unless a
+// file is no longer the one it wrote. A database that cannot be read or
+// written throws its DbError: never a yes.
 SortState sortState(db::Database& db);
 
 // "the bag limit was "1000" when the job was sorted and is now "2000"", the
@@ -134,7 +139,8 @@ std::string changesText(const std::vector<KeyChange>& changes);
 // For a job that has bags but does not count as sorted (KeptBefore,
 // Unplaced, DataLoaded, KeysChanged): why, as a sentence ("The Post Office
 // data has been loaded since the job was sorted."), and what to run before it
-// does ("Run Print PO Reports again"), to which each program adds what then.
+// does ("Run Print PO Reports again", with Apply Mailsort Codes where the
+// codes are of an earlier load), to which each program adds what then.
 std::string notSortedText(const SortState& state);
 std::string runAgainText(const SortState& state);
 

@@ -23,6 +23,12 @@ std::string utf8FromPath(const fs::path& p) {
 
 std::string errorText(int error) { return std::generic_category().message(error); }
 
+std::string fileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 // ---- ReplacingFile ---------------------------------------------------------
 
 namespace {

@@ -81,6 +81,11 @@ private:
     std::vector<Earlier> placed_;
 };
 
+// Which file stands under a path (its device and inode, the path itself if
+// a link, as text); "" when nothing does. A rename keeps it, so a file can be
+// told from another of the same name.
+std::string fileIdentity(const std::filesystem::path& path);
+
 // The system's text for an errno value ("No space left on device").
 std::string errorText(int error);
 

@@ -206,6 +206,10 @@ public:
     void finish() {
         write([&] { file_ = &out_->finish(); });
     }
+    // Where it waits to be put in place, for a run killed before it is.
+    jobtables::PlacingFile placing() const {
+        return {name_, utf8FromPath(file_->temporaryPath()), fileIdentity(file_->temporaryPath())};
+    }
     void place(PlacedFiles& placed) {
         write([&] { placed.place(*file_); });
     }
@@ -375,28 +379,35 @@ private:
     }
 
     // The files written out and synced; the bags rows stored, marked as a
-    // sort whose files are not yet in place; the files put in place together;
-    // and only then the mark taken away. A failure on the way leaves the
-    // earlier files (PlacedFiles puts back those already replaced) and the
-    // earlier rows, or, once the new rows are stored, a job that does not
-    // count as sorted; so does a kill, the files put in place so far aside.
+    // sort whose files are not yet in place (with where each waits); the
+    // files put in place together; and only then the mark taken away. A
+    // failure on the way leaves the earlier files (PlacedFiles puts back those
+    // already replaced) and the earlier rows, or, once the new rows are
+    // stored, a job that does not count as sorted. A kill before the rows are
+    // stored leaves the earlier rows and files; one after it leaves a job that
+    // does not count as sorted until the next look at it (sortState) puts the
+    // files it had not renamed in place.
     void storeAll(const std::vector<OutFile*>& files) {
-        for (OutFile* f : files) f->finish();
-        markPlacing(true);
+        std::vector<jobtables::PlacingFile> placing;
+        for (OutFile* f : files) {
+            f->finish();
+            placing.push_back(f->placing());
+        }
+        markPlacing(&placing);
         saveOrFail(db_, "table bags");
         PlacedFiles placed;
         for (OutFile* f : files) f->place(placed);
         // A transaction of its own: a failed save must not leave the mark's
         // removal waiting for a later one, once the files are put back.
         db_.beginTransaction();
-        markPlacing(false);
+        markPlacing(nullptr);
         saveOrFail(db_, "table bags");
         placed.keep();
     }
 
-    void markPlacing(bool placing) {
+    void markPlacing(const std::vector<jobtables::PlacingFile>* placing) {
         try {
-            if (placing) jobtables::filesPlacing(db_);
+            if (placing) jobtables::filesPlacing(db_, *placing);
             else jobtables::filesPlaced(db_);
         } catch (const DbError& e) {
             throw RunFailure("table bags could not be stored: " + e.description());

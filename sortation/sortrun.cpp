@@ -14,16 +14,9 @@ namespace {
 // Codes made from other Post Office data than the reference tables hold
 // would be sorted, described and bagged by data they were not made from.
 std::string codingRefusal(db::Database& db) {
-    switch (jobtables::codingState(db).kind) {
-        case jobtables::CodingState::Kind::Current: return {};
-        case jobtables::CodingState::Kind::KeptBefore:
-            return "The job was coded before the suite kept which load of the Post Office data its codes were made "
-                   "from. Run Apply Mailsort Codes again, then Print PO Reports.";
-        case jobtables::CodingState::Kind::DataLoaded:
-            return "The Post Office data has been loaded since the job was coded, so its codes may not be those of "
-                   "the data now held. Run Apply Mailsort Codes again, then Print PO Reports.";
-    }
-    return {};
+    if (jobtables::codedFromDataHeld(db)) return {};
+    return "The Post Office data has been loaded since the job was coded, so its codes may not be those of the "
+           "data now held. Run Apply Mailsort Codes again, then Print PO Reports.";
 }
 
 // A selection whose code the label table does not describe would be left out

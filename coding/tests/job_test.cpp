@@ -247,21 +247,22 @@ TEST_F(CodingJob, ANewJobDropsTheLastJobsBags) {
 // a load since then is told apart from the data it was coded by, and the
 // job coded again is coded from the data held now.
 TEST_F(CodingJob, TheJobKeepsTheLoadItsCodesWereMadeFrom) {
-    const auto coding = [&] {
+    const auto current = [&] {
         auto db = open();
-        return qv::jobtables::codingState(*db).kind;
+        return qv::jobtables::codedFromDataHeld(*db);
     };
-    using Kind = qv::jobtables::CodingState::Kind;
-    commaLayout(customers("new.csv", 3));
-    EXPECT_EQ(run().outcome, JobOutcome::Done);
-    EXPECT_EQ(coding(), Kind::Current);
-    {
+    const auto load = [&] {
         auto db = open();
         qv::jobtables::countDataLoad(*db);
-    }
-    EXPECT_EQ(coding(), Kind::DataLoaded);
+    };
+    load();
+    commaLayout(customers("new.csv", 3));
     EXPECT_EQ(run().outcome, JobOutcome::Done);
-    EXPECT_EQ(coding(), Kind::Current);
+    EXPECT_TRUE(current());
+    load();
+    EXPECT_FALSE(current());
+    EXPECT_EQ(run().outcome, JobOutcome::Done);
+    EXPECT_TRUE(current());
 }
 
 // A layout that reads no records, or of no type the import knows, is refused

@@ -6,9 +6,11 @@
 #include "common/testing/parmkeys.h"
 #include "common/testing/scratch.h"
 #include "common/testing/sortedjob.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -106,20 +108,69 @@ TEST_F(SortStateTest, BagsCountAsSortedOnlyWithAllTheyWereMadeByKept) {
         {"as sorted", [](db::Database&) {}, Kind::Sorted},
         {"no sortkeys", [](db::Database& db) { dropIfThere(db, SortKeys); }, Kind::KeptBefore},
         {"sortkeys empty", [](db::Database& db) { keepSortKeys(db, {}); }, Kind::KeptBefore},
-        {"files being placed", [](db::Database& db) { filesPlacing(db); }, Kind::Unplaced},
-        {"files placed", [](db::Database& db) { filesPlacing(db); filesPlaced(db); }, Kind::Sorted},
+        {"files being placed", [](db::Database& db) { filesPlacing(db, {}); }, Kind::Unplaced},
+        {"files placed", [](db::Database& db) { filesPlacing(db, {}); filesPlaced(db); }, Kind::Sorted},
         {"data loaded since", [](db::Database& db) { countDataLoad(db); }, Kind::DataLoaded},
+        // Sorted before the loads were counted: from load 0, so only a load since tells.
+        {"the load not kept", without("PO Data Load"), Kind::Sorted},
+        {"the load not kept, data loaded since",
+         [&](db::Database& db) {
+             without("PO Data Load")(db);
+             countDataLoad(db);
+         },
+         Kind::DataLoaded},
         {"bags emptied", [](db::Database& db) { makeSort(db, {}); }, Kind::NotSorted},
         {"no bags", [](db::Database& db) { dropSort(db); }, Kind::NotSorted},
         {"no addresses", [](db::Database& db) { dropJob(db); }, Kind::NoAddresses},
     };
     for (const char* key : {"Service", "Mailsort120", "Format", "Selection", "Weight", "BagMax", "BundleMax", "ResOnly",
-                            "Geog", "Postcode", "BagLab", "BundleLab", "PO Data Load"})
+                            "Geog", "Postcode", "BagLab", "BundleLab"})
         cases.push_back({std::string("without ") + key, without(key), Kind::KeptBefore});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        change([](db::Database& db) { dropIfThere(db, PoLoad); });  // no load counted before each case
         sortedBy({});
         change(c.change);
+        EXPECT_EQ(state().kind, c.kind);
+    }
+}
+
+// A sortation killed while it put its files in place left the ones it had
+// not renamed in their temporary files: the next look puts them in place and
+// the sort counts as whole; a file that is no longer the one it wrote (put
+// back after a failure, or gone) leaves the job not sorted.
+TEST_F(SortStateTest, FilesAKilledSortLeftArePutInPlaceAtTheNextLook) {
+    const auto write = [&](const std::string& name, const std::string& text) { scratch().writeBytes(name, text); };
+    struct Case {
+        const char* name;
+        bool renamedAlready, tempThere, earlierBack;
+        SortState::Kind kind;
+    };
+    const Case cases[] = {
+        {"none renamed yet", false, true, false, SortState::Kind::Sorted},
+        {"renamed already", true, false, false, SortState::Kind::Sorted},
+        {"the earlier file put back", false, false, true, SortState::Kind::Unplaced},
+        {"the temporary file gone", false, false, false, SortState::Kind::Unplaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortedBy({});
+        std::filesystem::remove(dir() / "POFILE.DAT");
+        write("POFILE.DAT", "earlier\r\n");
+        write(".POFILE.DAT.abcdef", "new\r\n");
+        const std::string identity = fileIdentity(dir() / ".POFILE.DAT.abcdef");
+        if (c.renamedAlready) std::filesystem::rename(dir() / ".POFILE.DAT.abcdef", dir() / "POFILE.DAT");
+        if (!c.tempThere && !c.renamedAlready) std::filesystem::remove(dir() / ".POFILE.DAT.abcdef");
+        if (c.earlierBack) write("POFILE.DAT", "earlier again\r\n");
+        {
+            auto db = scratch().open(db::OpenMode::Exclusive);
+            filesPlacing(*db, {{"POFILE.DAT", "./.POFILE.DAT.abcdef", identity}});
+        }
+        EXPECT_EQ(state().kind, c.kind);
+        const bool placed = c.kind == SortState::Kind::Sorted;
+        if (placed) EXPECT_EQ(scratch().readBytes("POFILE.DAT"), "new\r\n");
+        EXPECT_FALSE(std::filesystem::exists(dir() / ".POFILE.DAT.abcdef"));
+        // Once placed it stays so.
         EXPECT_EQ(state().kind, c.kind);
     }
 }

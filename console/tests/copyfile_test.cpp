@@ -140,7 +140,7 @@ TEST_F(CopyFileTest, OnlyTheListingOfTheJobSortedByItsKeysIsCopied) {
          "nothing tells whether its bags are those of the job as it stands. Run Print PO Reports again, then copy "
          "the listing."},
         {"a sortation that did not put all its files in place",
-         [](qv::db::Database& db) { qv::jobtables::filesPlacing(db); },
+         [](qv::db::Database& db) { qv::jobtables::filesPlacing(db, {}); },
          "POFILE.DAT has not been copied. The job's last sortation did not finish putting its Post Office files in "
          "place, so they may not be the files of its bags. Run Print PO Reports again, then copy the listing."},
         {"Post Office data loaded since the sort",

@@ -663,7 +663,15 @@ TEST_F(Unprintable, MissingOrEmptyWorkTablesGiveAMessageAndNoWalk) {
         {"sorted before its keys were kept", [](db::Database& db) { jobtables::dropIfThere(db, "sortkeys"); },
          keptBefore},
         {"sortkeys without rows", [](db::Database& db) { jobtables::keepSortKeys(db, {}); }, keptBefore},
-        {"files not all put in place", [](db::Database& db) { jobtables::filesPlacing(db); },
+        {"sorted before its keys were kept, the data loaded since",
+         [](db::Database& db) {
+             jobtables::dropIfThere(db, "sortkeys");
+             jobtables::countDataLoad(db);
+         },
+         "The job was sorted before the suite kept the keys it was sorted by, so nothing tells whether its bags are "
+         "those of the job as it stands. Run Apply Mailsort Codes and Print PO Reports again, then print the "
+         "labels."},
+        {"files not all put in place", [](db::Database& db) { jobtables::filesPlacing(db, {}); },
          "The job's last sortation did not finish putting its Post Office files in place, so they may not be the "
          "files of its bags. Run Print PO Reports again, then print the labels."},
         {"Post Office data loaded since", [](db::Database& db) { jobtables::countDataLoad(db); },
@@ -675,6 +683,7 @@ TEST_F(Unprintable, MissingOrEmptyWorkTablesGiveAMessageAndNoWalk) {
         setParm({{key::Labfrom, "3"}, {key::Labto, "9"}, {key::Labopt, "B"}});
         {
             auto db = open();
+            jobtables::dropIfThere(*db, jobtables::PoLoad);  // no load counted before each case
             c.damage(*db);
         }
         RecordingOutput out;

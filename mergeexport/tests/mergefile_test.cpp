@@ -129,7 +129,7 @@ TEST_F(MergeFile, BagsOfAnotherSortOrDataLeaveAnEmptyFileSayingWhy) {
          [](qv::db::Database& db) { qv::jobtables::dropIfThere(db, qv::jobtables::SortKeys); },
          "The job was sorted before the suite kept the keys it was sorted by, so nothing tells whether its bags are "
          "those of the job as it stands. Run Print PO Reports again, then create the merge file."},
-        {"files not all put in place", [](qv::db::Database& db) { qv::jobtables::filesPlacing(db); },
+        {"files not all put in place", [](qv::db::Database& db) { qv::jobtables::filesPlacing(db, {}); },
          "The job's last sortation did not finish putting its Post Office files in place, so they may not be the "
          "files of its bags. Run Print PO Reports again, then create the merge file."},
         {"Post Office data loaded since", [](qv::db::Database& db) { qv::jobtables::countDataLoad(db); },

@@ -50,20 +50,32 @@ protected:
 // not made from. Coded again, it sorts.
 TEST_F(Chain, CodesFromAnEarlierLoadOfThePostOfficeDataAreNotSorted) {
     addLabels({{"12345", "NEWTOWN DIRECT"}, {"111", "OLDTOWN RESIDUE"}});
+    const std::string loadedSince =
+        "The Post Office data has been loaded since the job was coded, so its codes may not be those of the data now "
+        "held. Run Apply Mailsort Codes again, then Print PO Reports.";
     const struct {
         const char* name;
         std::function<void(db::Database&)> change;
-        const char* refusal;
+        std::string refusal;  // none: it sorts
     } cases[] = {
         {"the data loaded since the job was coded", [](db::Database& db) { jobtables::countDataLoad(db); },
-         "The Post Office data has been loaded since the job was coded, so its codes may not be those of the data "
-         "now held. Run Apply Mailsort Codes again, then Print PO Reports."},
-        {"coded before the load was kept", [](db::Database& db) { jobtables::dropIfThere(db, "codedwith"); },
-         "The job was coded before the suite kept which load of the Post Office data its codes were made from. Run "
-         "Apply Mailsort Codes again, then Print PO Reports."},
+         loadedSince},
+        // A job coded before the loads were counted is of load 0.
+        {"coded before the loads were counted", [](db::Database& db) { jobtables::dropIfThere(db, "codedwith"); },
+         ""},
+        {"coded before the loads were counted, the data loaded since",
+         [](db::Database& db) {
+             jobtables::dropIfThere(db, "codedwith");
+             jobtables::countDataLoad(db);
+         },
+         loadedSince},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            auto db = open();
+            jobtables::dropIfThere(*db, "poload");
+        }
         makeMmwork(join({group("11101", 3), group("12345", 30)}));
         ASSERT_EQ(sort().status, RunStatus::Completed);
         const auto sortedFiles = files();
@@ -73,6 +85,10 @@ TEST_F(Chain, CodesFromAnEarlierLoadOfThePostOfficeDataAreNotSorted) {
             c.change(*db);
         }
         const RunResult r = sort();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.status, RunStatus::Completed);
+            continue;
+        }
         EXPECT_EQ(r.status, RunStatus::Refused);
         EXPECT_EQ(r.refusal, c.refusal);
         EXPECT_TRUE(printer_.events().empty());

@@ -82,23 +82,27 @@ protected:
     }
 };
 
-TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortNoSortedJobOrTheWholeNewSort) {
+// A kill before the rows are stored leaves the earlier sort and its files. One
+// after it leaves a job that does not count as sorted (the mark stands) with
+// the files renamed so far; the next look at the job (sortState, which the
+// labels, the merge export and the copy of POFILE.DAT ask) puts the rest in
+// place from the temporary files the run left, and the new sort stands whole.
+TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
     auto die = [] { ::kill(::getpid(), SIGKILL); };
-    enum class Left { Earlier, NotSorted, New };
     struct Case {
         const char* name;
         int before = 0, after = 0;  // the rename to die at
         bool inFile = false;        // dies writing the planning file, before the rows are stored
         bool inPrint = false;       // dies printing the planning report, after the mark is taken away
-        Left left;
-        int newFiles;  // how many of the four are the new sort's
+        bool rowsStored;
+        int newFiles;  // how many of the four are the new sort's right after the kill
     };
     const Case cases[] = {
-        {"writing the planning file", 0, 0, true, false, Left::Earlier, 0},
-        {"before the first file goes in place", 1, 0, false, false, Left::NotSorted, 0},
-        {"between the second and third file", 0, 2, false, false, Left::NotSorted, 2},
-        {"after the last file, before the mark goes", 0, 4, false, false, Left::NotSorted, 4},
-        {"printing the planning report", 0, 0, false, true, Left::New, 4},
+        {"writing the planning file", 0, 0, true, false, false, 0},
+        {"before the first file goes in place", 1, 0, false, false, true, 0},
+        {"between the second and third file", 0, 2, false, false, true, 2},
+        {"after the last file, before the mark goes", 0, 4, false, false, true, 4},
+        {"printing the planning report", 0, 0, false, true, true, 4},
     };
     addLabels({{"12345", "NEWTOWN DIRECT"}, {"12401", "OLDTOWN DIRECT"}});
     makeMmwork(join({group("12345", 30), group("12401", 40)}));
@@ -142,18 +146,27 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortNoSortedJobOrTheWholeNewSort) {
         sortKilled(hooks);
         killBefore = killAfter = 0;
 
-        const Files now = files();
-        int fresh = 0;
-        for (const char* name : kFiles) {
-            if (now.at(name) == sorted.at(name)) ++fresh;
-            else EXPECT_EQ(now.at(name), earlier.at(name)) << name;
+        const auto fresh = [&] {
+            const Files now = files();
+            int n = 0;
+            for (const char* name : kFiles) {
+                if (now.at(name) == sorted.at(name)) ++n;
+                else EXPECT_EQ(now.at(name), earlier.at(name)) << name;
+            }
+            return n;
+        };
+        EXPECT_EQ(fresh(), c.newFiles);
+        if (!c.rowsStored) {
+            EXPECT_EQ(sortKind(), Kind::KeysChanged);  // still the sort by BagMax 100
+            EXPECT_EQ(fresh(), 0);
+            continue;
         }
-        EXPECT_EQ(fresh, c.newFiles);
-        switch (c.left) {
-            case Left::Earlier: EXPECT_EQ(sortKind(), Kind::KeysChanged); break;  // sorted by BagMax 100
-            case Left::NotSorted: EXPECT_EQ(sortKind(), Kind::Unplaced); break;
-            case Left::New: EXPECT_EQ(sortKind(), Kind::Sorted); break;
-        }
+        // Until then the job does not count as sorted.
+        const bool marked = c.newFiles < 4 || c.after == 4;
+        EXPECT_EQ(column("sortkeys", "key").size(), marked ? 14u : 13u);
+        EXPECT_EQ(sortKind(), Kind::Sorted);
+        EXPECT_EQ(fresh(), 4);
+        EXPECT_EQ(column("sortkeys", "key").size(), 13u);
     }
 }
 
