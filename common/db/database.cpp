@@ -247,6 +247,14 @@ void Connection::buildIndexes() {
 
 bool Database::isOpen() const { return c_->db != nullptr; }
 OpenMode Database::mode() const { return c_->mode; }
+
+bool Database::soleUse() const {
+    if (!c_->lock) return false;
+    auto& r = registry();
+    std::lock_guard g(r.m);
+    const auto it = r.locks.find(c_->lock->key);
+    return it != r.locks.end() && it->second.exclusive > 0;
+}
 const std::string& Database::path() const { return c_->path; }
 
 void Database::commit() { c_->commit(); }

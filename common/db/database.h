@@ -171,6 +171,10 @@ public:
     bool inTransaction() const;
     bool isOpen() const;
     OpenMode mode() const;
+    // Whether this program holds the file for its sole use: an exclusive open
+    // or hold of this process stands, whatever this handle's own mode, so no
+    // other program has it open.
+    bool soleUse() const;
     const std::string& path() const;
     // Builds the indexes of new tables still waiting (as save() does) without
     // committing: inside a transaction, they are stored with it.

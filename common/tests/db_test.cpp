@@ -246,19 +246,29 @@ TEST_F(DbTest, LocksWithinOneProcess) {
         EXPECT_EQ(code([] { Database::open("mailsort.mdb", OpenMode::Exclusive); }), err::FileInUse);
     }
     {
+        auto shared = Database::open("mailsort.mdb", OpenMode::Shared);
+        EXPECT_FALSE(shared->soleUse());
+    }
+    {
         auto ex = Database::open("mailsort.mdb", OpenMode::Exclusive);
+        EXPECT_TRUE(ex->soleUse());
         EXPECT_EQ(code([] { Database::open("mailsort.mdb", OpenMode::Exclusive); }), err::ExclusivelyHeld);
-        // The program that holds it exclusively may open it shared again.
+        // The program that holds it exclusively may open it shared again,
+        // and holds it alone through that handle too.
         auto again = Database::open("mailsort.mdb", OpenMode::Shared);
+        EXPECT_TRUE(again->soleUse());
         ex.reset();
-        // ... and that handle still keeps other programs' exclusive opens out.
+        // ... and that handle still keeps other programs' exclusive opens out,
+        // but no longer holds the file alone.
         EXPECT_NE(code([] { Database::open("mailsort.mdb", OpenMode::Exclusive); }), 0);
+        EXPECT_FALSE(again->soleUse());
     }
     EXPECT_EQ(code([] { Database::open("mailsort.mdb", OpenMode::Exclusive); }), 0);
     {
         // A bare hold, as the clean-up keeps across its rename and compaction.
         auto hold = DatabaseLock::exclusive("Mailsort.MDB");
         EXPECT_EQ(code([] { Database::open("mailsort.mdb", OpenMode::Exclusive); }), err::ExclusivelyHeld);
+        EXPECT_TRUE(Database::open("mailsort.mdb", OpenMode::Shared)->soleUse());
     }
 }
 
