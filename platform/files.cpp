@@ -23,10 +23,19 @@ std::string utf8FromPath(const fs::path& p) {
 
 std::string errorText(int error) { return std::generic_category().message(error); }
 
+namespace {
+// A freed inode number is given to the next file made, so its size and the
+// time it was last written go with it.
+std::string identityText(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+}  // namespace
+
 std::string fileIdentity(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return identityText(st);
 }
 
 // ---- ReplacingFile ---------------------------------------------------------
@@ -51,10 +60,14 @@ void removeLeftovers(const fs::path& dir, const std::string& name, const fs::pat
     }
 }
 
+fs::path folderOf(const fs::path& final) { return final.has_parent_path() ? final.parent_path() : fs::path("."); }
+
 }  // namespace
 
+void removeLeftovers(const fs::path& final) { removeLeftovers(folderOf(final), utf8FromPath(final.filename()), {}); }
+
 ReplacingFile::ReplacingFile(const fs::path& final) : final_(final) {
-    const fs::path dir = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    const fs::path dir = folderOf(final);
     // Hidden and unique beside the final file, so the rename stays in one
     // file system and is a single step.
     std::string pattern = utf8FromPath(dir / ("." + utf8FromPath(final.filename()) + ".XXXXXX"));
@@ -109,10 +122,13 @@ void ReplacingFile::finish() {
     int e = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) e = errno ? errno : EIO;
     if (!e && ::fsync(::fileno(file_)) != 0) e = errno;
+    struct stat st {};
+    if (!e && ::fstat(::fileno(file_), &st) != 0) e = errno;
     if (e) {
         discard();
         fail(e, "cannot write " + utf8FromPath(final_));
     }
+    identity_ = identityText(st);
     finished_ = true;
 }
 
@@ -121,7 +137,12 @@ void ReplacingFile::commit() {
     int e = 0;
     if (std::fclose(file_) != 0) e = errno ? errno : EIO;
     file_ = nullptr;
-    if (!e && ::rename(temp_.c_str(), final_.c_str()) != 0) e = errno;
+    if (!e && ::rename(temp_.c_str(), final_.c_str()) != 0) {
+        e = errno;
+        // A rename that reports a failure (a share retrying it) while the
+        // file stands under its name already is done.
+        if (e == ENOENT && fileIdentity(final_) == identity_ && fileIdentity(temp_).empty()) e = 0;
+    }
     if (e) {
         discard();
         fail(e, "cannot write " + utf8FromPath(final_));
@@ -144,7 +165,7 @@ fs::path keepEarlier(const fs::path& final) {
         throw std::system_error(errno, std::generic_category(), "cannot write " + utf8FromPath(final));
     }
     if (S_ISDIR(st.st_mode)) return {};  // no file to keep: the rename over it fails
-    const fs::path dir = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    const fs::path dir = folderOf(final);
     for (int attempt = 0;; ++attempt) {
         std::string pattern = utf8FromPath(dir / ("." + utf8FromPath(final.filename()) + ".XXXXXX"));
         const int fd = ::mkstemp(pattern.data());

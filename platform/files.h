@@ -44,6 +44,9 @@ public:
     void finish();
     // Closes and removes the temporary file (no error is raised).
     void discard();
+    // The temporary file's identity (fileIdentity), known once finish() has
+    // returned; a rename keeps it.
+    const std::string& identity() const { return identity_; }
 
 private:
     [[noreturn]] void fail(int error, const std::string& what);
@@ -51,7 +54,19 @@ private:
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
     bool finished_ = false;
+    std::string identity_;
 };
+
+// The name a printed document is written under until it is finished and
+// named after its title and time (the PDF printer's temporary files are
+// hidden beside it in the current folder).
+inline constexpr const char* PrintingFileName = "printing.pdf";
+
+// The hidden files that killed writers of `final` left beside it: their
+// temporary files and the earlier files PlacedFiles kept. A temporary file
+// a writer still holds stays; a kept earlier file is held by nobody, so
+// call this only where no PlacedFiles of that name can be under way.
+void removeLeftovers(const std::filesystem::path& final);
 
 // Output files put in place as one: place() renames each finished file over
 // its final name in turn and keeps that name's earlier file under a hidden
@@ -81,9 +96,10 @@ private:
     std::vector<Earlier> placed_;
 };
 
-// Which file stands under a path (its device and inode, the path itself if
-// a link, as text); "" when nothing does. A rename keeps it, so a file can be
-// told from another of the same name.
+// Which file stands under a path (its device, inode, size and time last
+// written; the path itself if a link), as text; "" when nothing does. A
+// rename keeps it, so a file can be told from another of the same name, even
+// one made later in the place of a removed one.
 std::string fileIdentity(const std::filesystem::path& path);
 
 // The system's text for an errno value ("No space left on device").

@@ -189,7 +189,7 @@ bool PdfPrinter::beginOutput(QString* error) {
     // A hidden file until the document is complete: a cancelled or failed
     // document never looks like a finished one, and is never put in place.
     try {
-        d.file.emplace(qv::pathFromUtf8(QDir(d.folder).filePath(QStringLiteral("printing.pdf")).toStdString()));
+        d.file.emplace(qv::pathFromUtf8(QDir(d.folder).filePath(QString::fromUtf8(qv::PrintingFileName)).toStdString()));
     } catch (const std::system_error& e) {
         if (error) *error = writeFailure(d.folder, causeOf(e));
         d.drop();
