@@ -215,27 +215,16 @@ void keepSortKeys(db::Database& db, const KeyValues& keys) {
     addKeyRow(*rs, DataLoadRow, std::to_string(dataLoad(db)));
 }
 
-void filesPlacing(db::Database& db, const std::vector<PlacingFile>& files) {
-    std::string list;
-    for (const PlacingFile& f : files) list += f.final + '\t' + f.temporary + '\t' + f.identity + '\n';
-    auto rs = db.openTable(SortKeys);
-    addKeyRow(*rs, PlacingRow, list);
-}
-
-void filesPlaced(db::Database& db) {
-    auto rs = db.openTable(SortKeys);
-    rs->setIndex("PrimaryKey");
-    rs->seek("=", db::Value(PlacingRow));
-    if (!rs->noMatch()) rs->deleteCurrent();
-}
-
 namespace {
 
-// The files a killed sortation had not put in place yet, put in place from
-// the temporary files it left; true when every one of them is the file it
-// wrote. A file renamed already counts; one that is neither under its name
-// nor in its temporary file (put back after a failure, or gone) does not.
-bool placeWhatWasLeft(const std::string& list) {
+// The mark's text: a line for each file, its name, temporary file and identity.
+std::string placingText(const std::vector<PlacingFile>& files) {
+    std::string list;
+    for (const PlacingFile& f : files) list += f.final + '\t' + f.temporary + '\t' + f.identity + '\n';
+    return list;
+}
+
+std::optional<std::vector<PlacingFile>> placingFiles(const std::string& list) {
     std::vector<PlacingFile> files;
     std::size_t at = 0;
     while (at < list.size()) {
@@ -243,9 +232,55 @@ bool placeWhatWasLeft(const std::string& list) {
         const std::string line = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? list.size() : end + 1;
         const std::size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
-        if (b == std::string::npos) return false;
+        if (b == std::string::npos) return std::nullopt;
         files.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
     }
+    return files;
+}
+
+// The mark standing, if any.
+std::optional<std::string> placingMark(db::Database& db) {
+    if (!db.hasTable(SortKeys)) return std::nullopt;
+    auto rs = db.openTable(SortKeys);
+    rs->setIndex("PrimaryKey");
+    rs->seek("=", db::Value(PlacingRow));
+    if (rs->noMatch()) return std::nullopt;
+    return rs->get("value").toString();
+}
+
+}  // namespace
+
+void filesPlacing(db::Database& db, const std::vector<PlacingFile>& files) {
+    auto rs = db.openTable(SortKeys);
+    addKeyRow(*rs, PlacingRow, placingText(files));
+}
+
+bool filesPlaced(db::Database& db, const std::vector<PlacingFile>& files) {
+    auto rs = db.openTable(SortKeys);
+    rs->setIndex("PrimaryKey");
+    rs->seek("=", db::Value(PlacingRow));
+    if (rs->noMatch()) return true;
+    if (rs->get("value").toString() != placingText(files)) return false;
+    rs->deleteCurrent();
+    return true;
+}
+
+bool placingMarked(db::Database& db) { return placingMark(db).has_value(); }
+
+void removeSortLeftovers() {
+    for (const char* name : sortfile::All) removeLeftovers(name);
+    // The report a killed sortation was printing into a PDF.
+    removeLeftovers(PrintingFileName);
+}
+
+namespace {
+
+// The files a killed sortation had not put in place yet, put in place from
+// the temporary files it left; true when every one of them is the file it
+// wrote. A file renamed already counts; one that is neither under its name
+// nor in its temporary file (put back after a failure, gone, or another file
+// under the temporary name) does not.
+bool placeWhatWasLeft(const std::vector<PlacingFile>& files) {
     if (files.empty()) return false;
     for (const PlacingFile& f : files) {
         if (f.identity.empty()) return false;
@@ -253,6 +288,28 @@ bool placeWhatWasLeft(const std::string& list) {
         if (fileIdentity(pathFromUtf8(f.temporary)) != f.identity) return false;
         if (std::rename(f.temporary.c_str(), f.final.c_str()) != 0) return false;
     }
+    return true;
+}
+
+// Finishes what a killed sortation left marked as `mark`, under the
+// database held for sole use (no sortation can be running): its files put
+// in place, the mark taken away if it is still the one read, and its hidden
+// leftovers removed. True when the sort now stands whole.
+bool finishPlacing(db::Database& db, const std::string& mark) {
+    const auto files = placingFiles(mark);
+    if (!files || !placeWhatWasLeft(*files)) return false;
+    db.beginTransaction();
+    try {
+        if (!filesPlaced(db, *files)) {
+            db.rollback();
+            return false;
+        }
+        db.commitTransaction();
+    } catch (...) {
+        if (db.inTransaction()) db.rollback();
+        throw;
+    }
+    removeSortLeftovers();
     return true;
 }
 
@@ -285,11 +342,12 @@ SortState sortState(db::Database& db) {
         if (!kept.count(name)) return s;
 
     if (const auto placing = kept.find(PlacingRow); placing != kept.end()) {
+        // A sortation may still be putting them in place: only a program it
+        // cannot be running beside may finish that.
+        s.kind = Kind::Placing;
+        if (!db.soleUse()) return s;
         s.kind = Kind::Unplaced;
-        if (!placeWhatWasLeft(placing->second)) return s;
-        db.beginTransaction();
-        filesPlaced(db);
-        db.commitTransaction();
+        if (!finishPlacing(db, placing->second)) return s;
     }
     // Sorted before the loads were counted: from load 0.
     const auto load = kept.find(DataLoadRow);
@@ -325,6 +383,9 @@ std::string notSortedText(const SortState& state) {
         case Kind::Unplaced:
             return "The job's last sortation did not finish putting its Post Office files in place, so they may not "
                    "be the files of its bags.";
+        case Kind::Placing:
+            return "A sortation is still putting the job's Post Office files in place, or another program has the "
+                   "database open while they wait to be put in place.";
         case Kind::DataLoaded: return "The Post Office data has been loaded since the job was sorted.";
         case Kind::KeysChanged: return "The job's keys have changed since it was sorted: " + changesText(state.changes) + ".";
         case Kind::Sorted:
@@ -335,6 +396,7 @@ std::string notSortedText(const SortState& state) {
 }
 
 std::string runAgainText(const SortState& state) {
+    if (state.kind == SortState::Kind::Placing) return "Wait until no other option is running";
     // Codes made from earlier data are refused by the sortation too.
     return state.kind == SortState::Kind::DataLoaded || state.codesStale
                ? "Run Apply Mailsort Codes and Print PO Reports again"

@@ -25,6 +25,15 @@ inline constexpr const char* SortKeys = "sortkeys";
 inline constexpr const char* CodedWith = "codedwith";
 inline constexpr const char* PoLoad = "poload";
 
+// The sortation's Post Office files, put in place as one sort.
+namespace sortfile {
+inline constexpr const char* PoAddr = "POADDR.CSV";
+inline constexpr const char* PoLine = "POLINE.CSV";
+inline constexpr const char* PoFile = "POFILE.DAT";
+inline constexpr const char* PoPlan = "POPLAN.CSV";
+inline constexpr const char* All[] = {PoAddr, PoLine, PoFile, PoPlan};
+}  // namespace sortfile
+
 // Field names of bags (they hold blanks).
 namespace bagfield {
 inline constexpr const char* BagNumber = "Bag Number";
@@ -99,7 +108,15 @@ struct PlacingFile {
 // not count as sorted, so that a failure or a kill between its rows and its
 // files never passes for a sort. Inside the transaction that stores the bags.
 void filesPlacing(db::Database& db, const std::vector<PlacingFile>& files);
-void filesPlaced(db::Database& db);
+// Takes the mark away if it is the one `files` made, inside the caller's
+// transaction; false when the mark standing is another's, which stays.
+bool filesPlaced(db::Database& db, const std::vector<PlacingFile>& files);
+
+// The hidden files a killed sortation left beside the Post Office files and
+// its report (temporary files, earlier files kept while they were put in
+// place), removed. Only where no sortation can be running: by a program
+// holding the database for its sole use.
+void removeSortLeftovers();
 
 struct KeyChange {
     std::string key, then, now;
@@ -112,6 +129,8 @@ struct SortState {
         NotSorted,    // no bags rows
         KeptBefore,   // bags made before their keys were kept (sortkeys missing, empty or short of a key)
         Unplaced,     // the sortation that made the bags did not put all its files in place
+        Placing,      // its files wait to be put in place, and another program holds the database:
+                      // a sortation still putting them there, perhaps
         DataLoaded,   // the Post Office data has been loaded since the sort
         KeysChanged,  // sorted, but a key that decides the bags has changed since
     };
@@ -127,20 +146,29 @@ struct SortState {
 // later, "0100" weighs what "100" does), and from the Post Office data held
 // now, with all its files in place. A sortation killed while it put its
 // files in place left the files it had not renamed yet in their temporary
-// files: they are put in place now and the sort counts as whole, unless a
-// file is no longer the one it wrote. A database that cannot be read or
-// written throws its DbError: never a yes.
+// files. Only a program that holds the database for its sole use can know
+// that no sortation is still putting them there: it puts them in place
+// (each only if still the file the sortation wrote), takes the mark away if
+// it is still the one it read, removes what the sortation left hidden, and
+// the sort counts as whole. Any other program touches nothing and is told
+// Placing. A database that cannot be read or written throws its DbError:
+// never a yes.
 SortState sortState(db::Database& db);
+
+// Whether the job's sort is marked as having files still to put in place,
+// which only a program holding the database for its sole use may finish.
+bool placingMarked(db::Database& db);
 
 // "the bag limit was "1000" when the job was sorted and is now "2000"", the
 // changes joined by "; ".
 std::string changesText(const std::vector<KeyChange>& changes);
 
 // For a job that has bags but does not count as sorted (KeptBefore,
-// Unplaced, DataLoaded, KeysChanged): why, as a sentence ("The Post Office
-// data has been loaded since the job was sorted."), and what to run before it
-// does ("Run Print PO Reports again", with Apply Mailsort Codes where the
-// codes are of an earlier load), to which each program adds what then.
+// Unplaced, Placing, DataLoaded, KeysChanged): why, as a sentence ("The Post
+// Office data has been loaded since the job was sorted."), and what to run
+// or do before it does ("Run Print PO Reports again", with Apply Mailsort
+// Codes where the codes are of an earlier load; for Placing, to wait), to
+// which each program adds what then.
 std::string notSortedText(const SortState& state);
 std::string runAgainText(const SortState& state);
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace qv::console {
@@ -26,16 +27,7 @@ constexpr const char* ListingName = "pofile.dat";
 // lists bags the labels will not print; a sortation that failed or was
 // killed while putting its files in place may have left an earlier one. Why
 // not, or nothing when it is.
-std::optional<QString> notThisJobsListing() {
-    jobtables::SortState sort;
-    try {
-        auto db = db::Database::open(start::DatabaseName, db::OpenMode::Shared);
-        sort = jobtables::sortState(*db);
-    } catch (const db::DbError& e) {
-        return QStringLiteral("POFILE.DAT has not been copied: the database cannot be read to tell whether it is the "
-                              "line listing of the job in hand. ") +
-               QString::fromStdString(start::refusalText(e.number(), e.description()));
-    }
+std::optional<QString> notThisJobsListing(const jobtables::SortState& sort) {
     using Kind = jobtables::SortState::Kind;
     switch (sort.kind) {
         case Kind::Sorted: return std::nullopt;
@@ -52,12 +44,19 @@ std::optional<QString> notThisJobsListing() {
                    QStringLiteral(". Run Print PO Reports again, then copy the listing.");
         case Kind::KeptBefore:
         case Kind::Unplaced:
+        case Kind::Placing:
         case Kind::DataLoaded:
             return QStringLiteral("POFILE.DAT has not been copied. ") +
                    QString::fromStdString(jobtables::notSortedText(sort) + " " + jobtables::runAgainText(sort)) +
                    QStringLiteral(", then copy the listing.");
     }
     return std::nullopt;
+}
+
+QString unreadable(const db::DbError& e) {
+    return QStringLiteral("POFILE.DAT has not been copied: the database cannot be read to tell whether it is the "
+                          "line listing of the job in hand. ") +
+           QString::fromStdString(start::refusalText(e.number(), e.description()));
 }
 }  // namespace
 
@@ -68,8 +67,20 @@ std::optional<QString> copyLineListing(const QString& drive) {
     } catch (const NotRegularFile& e) {
         return QString::fromStdString(e.what());
     }
+    // Held for its sole use until the listing is copied: no sortation runs
+    // beside it, so the files a killed one left waiting are put in place by
+    // the look, and none is put in place under the copy.
+    std::unique_ptr<db::Database> db;
+    jobtables::SortState sort;
+    try {
+        db = db::Database::open(start::DatabaseName, db::OpenMode::Exclusive);
+        sort = jobtables::sortState(*db);
+    } catch (const db::DbError& e) {
+        if (!fileExists(ListingName)) return QStringLiteral("File not found: pofile.dat");
+        return unreadable(e);
+    }
     if (!fileExists(ListingName)) return QStringLiteral("File not found: pofile.dat");
-    if (auto why = notThisJobsListing()) return why;
+    if (auto why = notThisJobsListing(sort)) return why;
 
     // The box holds one character: a drive letter or nothing at all.
     const QString folder = drive.size() == 1 ? platform::driveLetterFolder(drive.at(0)) : QString();

@@ -83,6 +83,19 @@ ExportResult exportMergeFile(const RowProgress& progress) {
     std::unique_ptr<db::Database> db;
     try {
         db = db::Database::open("mailsort.mdb", db::OpenMode::Shared);
+        // A sort whose files wait to be put in place is finished only by a
+        // program that holds the database alone, so that no sortation still
+        // putting them there is undone: held elsewhere, the export tells the
+        // job is not sorted yet and touches nothing of the sort.
+        if (jobtables::placingMarked(*db)) {
+            db.reset();
+            try {
+                db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
+            } catch (const db::DbError& e) {
+                if (!db::isHeldElsewhere(e.number())) throw;
+                db = db::Database::open("mailsort.mdb", db::OpenMode::Shared);
+            }
+        }
     } catch (const db::DbError& e) {
         return failed(e);
     }

@@ -40,7 +40,11 @@ ExportResult writeMergeFile(db::Database& db, const std::filesystem::path& file,
 
 // The program's job: opens mailsort.mdb shared in the current folder and
 // writes DOVODEDOD.DAT there. A database held by another program comes back
-// as Failed with its error number (3356 / 3045).
+// as Failed with its error number (3356 / 3045). A sort whose files a killed
+// sortation left waiting is exported with the database held alone, which
+// lets the look finish putting them in place; while another program has it
+// open (a sortation putting its files in place, perhaps) the job counts as
+// not sorted (NotSortedNow).
 ExportResult exportMergeFile(const RowProgress& progress = {});
 
 }  // namespace qv::mergeexport

@@ -208,7 +208,7 @@ public:
     }
     // Where it waits to be put in place, for a run killed before it is.
     jobtables::PlacingFile placing() const {
-        return {name_, utf8FromPath(file_->temporaryPath()), fileIdentity(file_->temporaryPath())};
+        return {name_, utf8FromPath(file_->temporaryPath()), file_->identity()};
     }
     void place(PlacedFiles& placed) {
         write([&] { placed.place(*file_); });
@@ -246,7 +246,8 @@ public:
         firstHeader();
         if (geographic_ && current) seqCol_ = seqColumn(mm_->get(f_.rgcode));
 
-        OutFile pofile("POFILE.DAT"), poline("POLINE.CSV"), poaddr("POADDR.CSV");
+        OutFile pofile(jobtables::sortfile::PoFile), poline(jobtables::sortfile::PoLine),
+            poaddr(jobtables::sortfile::PoAddr);
         pofile_ = &pofile;
         poline_ = &poline;
 
@@ -297,7 +298,7 @@ public:
         std::optional<OutFile> poplan;
         if (hooks_.following.print && !printer_.newPage()) printerFailed();
         if (hooks_.following.file) {
-            poplan.emplace("POPLAN.CSV");
+            poplan.emplace(jobtables::sortfile::PoPlan);
             poplan->write([&] {
                 hooks_.following.file(end, poplan->out());
                 poplan->out().flush();
@@ -393,25 +394,29 @@ private:
             f->finish();
             placing.push_back(f->placing());
         }
-        markPlacing(&placing);
-        saveOrFail(db_, "table bags");
+        storeRows([&] { jobtables::filesPlacing(db_, placing); });
         PlacedFiles placed;
         for (OutFile* f : files) f->place(placed);
         // A transaction of its own: a failed save must not leave the mark's
-        // removal waiting for a later one, once the files are put back.
+        // removal waiting for a later one, once the files are put back. Only
+        // this sort's mark goes: another standing there means these bags are
+        // no longer the job's.
         db_.beginTransaction();
-        markPlacing(nullptr);
-        saveOrFail(db_, "table bags");
+        storeRows([&] {
+            if (!jobtables::filesPlaced(db_, placing))
+                throw RunFailure("table bags was changed by another program while the files were put in place");
+        });
         placed.keep();
     }
 
-    void markPlacing(const std::vector<jobtables::PlacingFile>* placing) {
+    template <class F>
+    void storeRows(F&& change) {
         try {
-            if (placing) jobtables::filesPlacing(db_, *placing);
-            else jobtables::filesPlaced(db_);
+            change();
         } catch (const DbError& e) {
             throw RunFailure("table bags could not be stored: " + e.description());
         }
+        saveOrFail(db_, "table bags");
     }
 
     void writeAddress(CsvWriter& w, const std::string& mscode) {

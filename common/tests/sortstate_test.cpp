@@ -109,7 +109,7 @@ TEST_F(SortStateTest, BagsCountAsSortedOnlyWithAllTheyWereMadeByKept) {
         {"no sortkeys", [](db::Database& db) { dropIfThere(db, SortKeys); }, Kind::KeptBefore},
         {"sortkeys empty", [](db::Database& db) { keepSortKeys(db, {}); }, Kind::KeptBefore},
         {"files being placed", [](db::Database& db) { filesPlacing(db, {}); }, Kind::Unplaced},
-        {"files placed", [](db::Database& db) { filesPlacing(db, {}); filesPlaced(db); }, Kind::Sorted},
+        {"files placed", [](db::Database& db) { filesPlacing(db, {}); filesPlaced(db, {}); }, Kind::Sorted},
         {"data loaded since", [](db::Database& db) { countDataLoad(db); }, Kind::DataLoaded},
         // Sorted before the loads were counted: from load 0, so only a load since tells.
         {"the load not kept", without("PO Data Load"), Kind::Sorted},
@@ -136,32 +136,44 @@ TEST_F(SortStateTest, BagsCountAsSortedOnlyWithAllTheyWereMadeByKept) {
 }
 
 // A sortation killed while it put its files in place left the ones it had
-// not renamed in their temporary files: the next look puts them in place and
-// the sort counts as whole; a file that is no longer the one it wrote (put
-// back after a failure, or gone) leaves the job not sorted.
+// not renamed in their temporary files: the next look that holds the
+// database alone puts them in place, removes what the sortation left
+// hidden, and the sort counts as whole; a file that is no longer the one it
+// wrote (put back after a failure, gone, or another file under its
+// temporary name) leaves the job not sorted and the files as they are.
 TEST_F(SortStateTest, FilesAKilledSortLeftArePutInPlaceAtTheNextLook) {
     const auto write = [&](const std::string& name, const std::string& text) { scratch().writeBytes(name, text); };
     struct Case {
         const char* name;
-        bool renamedAlready, tempThere, earlierBack;
+        bool renamedAlready, tempThere, earlierBack, otherTemp;
         SortState::Kind kind;
     };
     const Case cases[] = {
-        {"none renamed yet", false, true, false, SortState::Kind::Sorted},
-        {"renamed already", true, false, false, SortState::Kind::Sorted},
-        {"the earlier file put back", false, false, true, SortState::Kind::Unplaced},
-        {"the temporary file gone", false, false, false, SortState::Kind::Unplaced},
+        {"none renamed yet", false, true, false, false, SortState::Kind::Sorted},
+        {"renamed already", true, false, false, false, SortState::Kind::Sorted},
+        {"the earlier file put back", false, false, true, false, SortState::Kind::Unplaced},
+        {"the temporary file gone", false, false, false, false, SortState::Kind::Unplaced},
+        {"another file under the temporary name", false, true, false, true, SortState::Kind::Unplaced},
     };
+    // What a killed sortation leaves hidden: an earlier file kept while the
+    // files were put in place, and the report it was printing.
+    const std::vector<std::string> leftovers = {".POADDR.CSV.k3pt01", ".printing.pdf.a1b2c3"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sortedBy({});
         std::filesystem::remove(dir() / "POFILE.DAT");
         write("POFILE.DAT", "earlier\r\n");
         write(".POFILE.DAT.abcdef", "new\r\n");
+        for (const std::string& name : leftovers) write(name, "Mrs A Customer, 1 High Street\r\n");
         const std::string identity = fileIdentity(dir() / ".POFILE.DAT.abcdef");
         if (c.renamedAlready) std::filesystem::rename(dir() / ".POFILE.DAT.abcdef", dir() / "POFILE.DAT");
         if (!c.tempThere && !c.renamedAlready) std::filesystem::remove(dir() / ".POFILE.DAT.abcdef");
         if (c.earlierBack) write("POFILE.DAT", "earlier again\r\n");
+        if (c.otherTemp) {
+            // The same bytes in another file under the name.
+            write(".other", "new\r\n");
+            std::filesystem::rename(dir() / ".other", dir() / ".POFILE.DAT.abcdef");
+        }
         {
             auto db = scratch().open(db::OpenMode::Exclusive);
             filesPlacing(*db, {{"POFILE.DAT", "./.POFILE.DAT.abcdef", identity}});
@@ -169,10 +181,54 @@ TEST_F(SortStateTest, FilesAKilledSortLeftArePutInPlaceAtTheNextLook) {
         EXPECT_EQ(state().kind, c.kind);
         const bool placed = c.kind == SortState::Kind::Sorted;
         if (placed) EXPECT_EQ(scratch().readBytes("POFILE.DAT"), "new\r\n");
-        EXPECT_FALSE(std::filesystem::exists(dir() / ".POFILE.DAT.abcdef"));
+        else EXPECT_NE(scratch().readBytes("POFILE.DAT"), "new\r\n");
+        EXPECT_EQ(std::filesystem::exists(dir() / ".POFILE.DAT.abcdef"), c.otherTemp);
+        for (const std::string& name : leftovers) EXPECT_EQ(std::filesystem::exists(dir() / name), !placed) << name;
         // Once placed it stays so.
         EXPECT_EQ(state().kind, c.kind);
+        for (const std::string& name : scratch().names())
+            if (name.rfind('.', 0) == 0) std::filesystem::remove(dir() / name);
     }
+}
+
+// A look that does not hold the database alone cannot know that no
+// sortation is still putting the files in place: it says so and touches
+// nothing. The mark goes only as it was read: another one stays.
+TEST_F(SortStateTest, OnlyALookThatHoldsTheDatabaseAloneFinishesAPlacement) {
+    sortedBy({});
+    scratch().writeBytes("POFILE.DAT", "earlier\r\n");
+    scratch().writeBytes(".POFILE.DAT.abcdef", "new\r\n");
+    const PlacingFile file{"POFILE.DAT", "./.POFILE.DAT.abcdef", fileIdentity(dir() / ".POFILE.DAT.abcdef")};
+    {
+        auto db = scratch().open(db::OpenMode::Exclusive);
+        filesPlacing(*db, {file});
+    }
+    {
+        auto db = scratch().open(db::OpenMode::Shared);
+        EXPECT_TRUE(placingMarked(*db));
+        const SortState s = sortState(*db);
+        EXPECT_EQ(s.kind, SortState::Kind::Placing);
+        EXPECT_EQ(notSortedText(s) + " " + runAgainText(s) + ".",
+                  "A sortation is still putting the job's Post Office files in place, or another program has the "
+                  "database open while they wait to be put in place. Wait until no other option is running.");
+    }
+    EXPECT_EQ(scratch().readBytes("POFILE.DAT"), "earlier\r\n");
+    EXPECT_EQ(scratch().readBytes(".POFILE.DAT.abcdef"), "new\r\n");
+    {
+        auto db = scratch().open(db::OpenMode::Exclusive);
+        EXPECT_TRUE(placingMarked(*db));
+        // Another sortation's mark is not this one's to take away.
+        PlacingFile other = file;
+        other.identity += "0";
+        db->beginTransaction();
+        EXPECT_FALSE(filesPlaced(*db, {other}));
+        db->commitTransaction();
+        EXPECT_TRUE(placingMarked(*db));
+        // Held alone, the look finishes it.
+        EXPECT_EQ(sortState(*db).kind, SortState::Kind::Sorted);
+        EXPECT_FALSE(placingMarked(*db));
+    }
+    EXPECT_EQ(scratch().readBytes("POFILE.DAT"), "new\r\n");
 }
 
 }  // namespace

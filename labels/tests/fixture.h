@@ -188,7 +188,8 @@ protected:
     }
 
     RunResult run(const RunRequest& req, LabelOutput& out, const RunCallbacks& cb = {}) {
-        auto db = open();
+        // The program's dialog holds the database for its sole use.
+        auto db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
         return runLabels(*db, req, [&](bool) -> LabelOutput& { return out; }, cb, session_);
     }
 

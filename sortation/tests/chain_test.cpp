@@ -26,7 +26,8 @@ protected:
         return runSortation(*db, printer_);
     }
     Kind sortKind() {
-        auto db = open();
+        // As the labels and the copy look: the database held alone.
+        auto db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
         return jobtables::sortState(*db).kind;
     }
     std::vector<std::string> codes() { return column("mmwork", "mscode"); }

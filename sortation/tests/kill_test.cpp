@@ -1,7 +1,13 @@
 // A sortation killed at each point of storing its sort: a child process
 // runs it and is killed there (SIGKILL, no clean-up), and what it leaves is
 // either the earlier sort with its files, a job that does not count as
-// sorted, or the whole new sort.
+// sorted, or the whole new sort. And a sortation stopped (SIGSTOP) at each
+// rename while the programs that look at the job run beside it: none of them
+// touches its files, and it completes.
+#include "common/testing/scratch.h"
+#include "console/linelisting.h"
+#include "mergeexport/mergefile.h"
+#include "platform/drives.h"
 #include "platform/testing/recordingprinter.h"
 #include "sortation/planreport.h"
 #include "sortation/sortrun.h"
@@ -9,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -19,10 +26,18 @@
 
 namespace {
 
-// The child's kill point among the renames that put the Post Office files in
-// place: killed before the rename numbered `killBefore`, or after the one
-// numbered `killAfter` (0: not at a rename).
-int killBefore = 0, killAfter = 0, renames = 0;
+// Where the child stops among the renames that put the Post Office files in
+// place: before the rename numbered `before`, or after the one numbered
+// `after` (0: not at a rename), killed (SIGKILL) or stopped (SIGSTOP).
+struct RenamePoint {
+    int before = 0, after = 0;
+    int signal = SIGKILL;
+};
+RenamePoint point;
+// The rename numbered so is done but reported as failed (ENOENT), as a
+// share that retries a rename it has already done reports it.
+int reportedFailed = 0;
+int renames = 0;
 
 bool postOfficeFile(const char* path) {
     const char* name = std::strrchr(path, '/');
@@ -35,13 +50,17 @@ bool postOfficeFile(const char* path) {
 }  // namespace
 
 // Every rename of this test program comes here: the files are put in place by
-// rename, so the child can be killed between two of them.
+// rename, so the child can be killed or stopped between two of them.
 extern "C" int rename(const char* from, const char* to) {
     const bool counted = postOfficeFile(to);
     if (counted) ++renames;
-    if (counted && renames == killBefore) ::kill(::getpid(), SIGKILL);
+    if (counted && renames == point.before) ::kill(::getpid(), point.signal);
     const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
-    if (counted && renames == killAfter) ::kill(::getpid(), SIGKILL);
+    if (counted && renames == point.after) ::kill(::getpid(), point.signal);
+    if (counted && renames == reportedFailed && r == 0) {
+        errno = ENOENT;
+        return -1;
+    }
     return r;
 }
 
@@ -55,6 +74,42 @@ constexpr const char* kFiles[] = {"POADDR.CSV", "POLINE.CSV", "POFILE.DAT", "POP
 
 class Killed : public fixture::SortFolder {
 protected:
+    // The hidden files in the folder (the sort's leftovers among them).
+    std::vector<std::string> hidden() {
+        std::vector<std::string> names;
+        for (const std::string& name : scratch_->names())
+            if (name.rfind('.', 0) == 0) names.push_back(name);
+        return names;
+    }
+    // The job sorted by a bag limit of 100 and the keys now asking for 50,
+    // kept as "sorted.mdb"; `sorted_` the four files of the sort by 50.
+    void sortTwice() {
+        addLabels({{"12345", "NEWTOWN DIRECT"}, {"12401", "OLDTOWN DIRECT"}});
+        makeMmwork(join({group("12345", 30), group("12401", 40)}));
+        setParm({{"BagMax", "100"}});
+        {
+            platform::RecordingPrinter printer;
+            auto db = open();
+            ASSERT_EQ(runSortation(*db, printer).status, RunStatus::Completed);
+        }
+        setParm({{"BagMax", "50"}});
+        fs::copy_file(dir_ / "mailsort.mdb", dir_ / "sorted.mdb");
+        {
+            platform::RecordingPrinter printer;
+            auto db = open();
+            ASSERT_EQ(runSortation(*db, printer).status, RunStatus::Completed);
+        }
+        sorted_ = files();
+        for (const char* name : kFiles) earlier_[name] = std::string("earlier ") + name + "\r\n";
+    }
+    // Back to the job sorted by 100, its files told apart from the new ones.
+    void backToTheEarlierSort() {
+        for (const char* log : {"mailsort.mdb-wal", "mailsort.mdb-shm"}) fs::remove(dir_ / log);
+        fs::copy_file(dir_ / "sorted.mdb", dir_ / "mailsort.mdb", fs::copy_options::overwrite_existing);
+        for (const auto& [name, bytes] : earlier_) writeFile(name, bytes);
+    }
+    std::size_t sortKeyRows() { return column("sortkeys", "key").size(); }
+
     using Files = std::map<std::string, std::string>;
     Files files() {
         Files f;
@@ -62,24 +117,37 @@ protected:
         return f;
     }
     Kind sortKind() {
-        auto db = open();
+        // As the labels and the copy look: the database held alone.
+        auto db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
         return jobtables::sortState(*db).kind;
+    }
+    // A sortation in a child process, run with the rename point set; the
+    // child's exit status says how the run ended (0 completed, 1 failed,
+    // 2 otherwise).
+    pid_t sortInChild(const RunHooks& hooks = {}) {
+        renames = 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::RecordingPrinter printer;
+            auto db = open();
+            const RunResult r = runSortation(*db, printer, hooks);
+            db->close();
+            ::_exit(r.status == RunStatus::Completed ? 0 : r.status == RunStatus::Failed ? 1 : 2);
+        }
+        point = {};
+        return child;
     }
     // Sorts in a child process that is killed where the hooks or the rename
     // counter say; fails the test unless the child died by SIGKILL.
     void sortKilled(const RunHooks& hooks) {
-        const pid_t child = ::fork();
+        const pid_t child = sortInChild(hooks);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            platform::RecordingPrinter printer;
-            auto db = open();
-            runSortation(*db, printer, hooks);
-            ::_exit(3);  // not killed: the parent says so
-        }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed: " << status;
     }
+
+    Files sorted_, earlier_;
 };
 
 // A kill before the rows are stored leaves the earlier sort and its files. One
@@ -140,11 +208,8 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
             if (c.inPrint) die();
             planrep(end.db, end.stats, end.printer);
         };
-        killBefore = c.before;
-        killAfter = c.after;
-        renames = 0;
+        point = {c.before, c.after, SIGKILL};
         sortKilled(hooks);
-        killBefore = killAfter = 0;
 
         const auto fresh = [&] {
             const Files now = files();
@@ -167,6 +232,113 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
         EXPECT_EQ(sortKind(), Kind::Sorted);
         EXPECT_EQ(fresh(), 4);
         EXPECT_EQ(column("sortkeys", "key").size(), 13u);
+        // Nothing of the earlier sort is left hidden beside the new one.
+        EXPECT_EQ(hidden(), std::vector<std::string>{});
+    }
+}
+
+// A sortation stopped just before or just after each of its four renames,
+// with its rows stored and marked: the programs that look at the job run
+// beside it. The merge export and the copy of the listing tell that a
+// sortation is putting the files in place and touch nothing of them; let go,
+// the sortation completes and its sort stands whole.
+TEST_F(Killed, ALookBesideARunningSortationTouchesNothingOfIt) {
+    sortTwice();
+    const fs::path floppy = dir_ / "floppy";
+    fs::create_directories(floppy);
+    platform::setDriveFolder('A', QString::fromStdString(floppy.string()));
+    const std::string placing =
+        "A sortation is still putting the job's Post Office files in place, or another program has the database "
+        "open while they wait to be put in place. Wait until no other option is running, then create the merge "
+        "file.";
+    const QString copyRefused =
+        "POFILE.DAT has not been copied: the database cannot be read to tell whether it is the line listing of the "
+        "job in hand. Another option is currently running, wait until it has finished then try again.";
+    for (const bool after : {false, true}) {
+        for (int rename = 1; rename <= 4; ++rename) {
+            SCOPED_TRACE((after ? "after rename " : "before rename ") + std::to_string(rename));
+            backToTheEarlierSort();
+            point = {after ? 0 : rename, after ? rename : 0, SIGSTOP};
+            const pid_t child = sortInChild();
+            ASSERT_GE(child, 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+            ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+            const Files stopped = files();
+            const std::vector<std::string> stoppedHidden = hidden();
+            const mergeexport::ExportResult merged = mergeexport::exportMergeFile();
+            EXPECT_EQ(merged.status, mergeexport::ExportResult::Status::NotSortedNow);
+            EXPECT_EQ(merged.error, placing);
+            const auto copied = console::copyLineListing(QStringLiteral("A"));
+            ASSERT_TRUE(copied.has_value());
+            EXPECT_EQ(*copied, copyRefused);
+            EXPECT_TRUE(fs::is_empty(floppy));
+            EXPECT_EQ(files(), stopped);
+            EXPECT_EQ(hidden(), stoppedHidden);
+            EXPECT_EQ(sortKeyRows(), 14u);  // the mark stands
+
+            ::kill(child, SIGCONT);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the sortation did not complete";
+            EXPECT_EQ(files(), sorted_);
+            EXPECT_EQ(sortKeyRows(), 13u);
+            EXPECT_EQ(sortKind(), Kind::Sorted);
+            EXPECT_EQ(hidden(), std::vector<std::string>{});
+        }
+    }
+}
+
+// A sortation killed between two renames while another program holds the
+// database: the merge export leaves it waiting; once the database is free
+// the export finishes putting the files in place and writes the file, and
+// the copy that follows finds the sort whole and copies its listing.
+TEST_F(Killed, ASortLeftWaitingIsFinishedByTheFirstLookThatHoldsTheDatabaseAlone) {
+    sortTwice();
+    const fs::path floppy = dir_ / "floppy";
+    fs::create_directories(floppy);
+    platform::setDriveFolder('A', QString::fromStdString(floppy.string()));
+    backToTheEarlierSort();
+    point = {0, 2, SIGKILL};
+    sortKilled({});
+    const Files left = files();
+    {
+        testkit::DatabaseHolder designer(db::OpenMode::Shared);
+        ASSERT_TRUE(designer.holding());
+        EXPECT_EQ(mergeexport::exportMergeFile().status, mergeexport::ExportResult::Status::NotSortedNow);
+        EXPECT_EQ(files(), left);
+        EXPECT_EQ(sortKeyRows(), 14u);
+    }
+    const mergeexport::ExportResult merged = mergeexport::exportMergeFile();
+    EXPECT_EQ(merged.status, mergeexport::ExportResult::Status::Done);
+    EXPECT_EQ(merged.rows, 70u);
+    EXPECT_EQ(files(), sorted_);
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    EXPECT_EQ(console::copyLineListing(QStringLiteral("A")), std::nullopt);
+    EXPECT_EQ(fileBytes((floppy / "pofile.dat").string()), sorted_.at("POFILE.DAT"));
+}
+
+// A rename that reports a failure while the file it was to put in place
+// stands under its name already (a share that retried it) is done: the
+// sortation completes and its sort stands whole.
+TEST_F(Killed, AFileFoundInPlaceAfterARenameSaidItFailedCountsAsPlaced) {
+    sortTwice();
+    for (int rename = 1; rename <= 4; ++rename) {
+        SCOPED_TRACE("rename " + std::to_string(rename));
+        backToTheEarlierSort();
+        reportedFailed = rename;
+        renames = 0;
+        RunResult r;
+        {
+            platform::RecordingPrinter printer;
+            auto db = open();
+            r = runSortation(*db, printer);
+        }
+        reportedFailed = 0;
+        EXPECT_EQ(r.status, RunStatus::Completed) << r.failure;
+        EXPECT_EQ(files(), sorted_);
+        EXPECT_EQ(sortKind(), Kind::Sorted);
     }
 }
 

@@ -388,7 +388,8 @@ protected:
     }
     static bool has(const std::set<std::string>& seen, const std::string& cause) { return seen.count(cause) > 0; }
     jobtables::SortState::Kind sortKind() {
-        auto db = open();
+        // As the labels and the copy look: the database held alone.
+        auto db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
         return jobtables::sortState(*db).kind;
     }
 
