@@ -45,6 +45,13 @@ CleanupResult cleanUpWorkFiles(const db::Compactor& compactFn) {
     db.reset();
     if (!r.dropFailure.empty()) return r;
     for (const char* f : {"dovodedod.dat", "quorvel.dat", "pofile.dat", "mailsort.bak"}) deleteEverySpelling(f);
+    // What killed sortations left hidden (earlier customers' addresses among
+    // it) goes too, unless a sortation may be putting its files in place.
+    try {
+        const auto alone = db::DatabaseLock::exclusive(DatabaseName);
+        jobtables::removeSortLeftovers();
+    } catch (const db::DbError&) {
+    }
 
     db::CompactionOptions o;
     o.database = DatabaseName;

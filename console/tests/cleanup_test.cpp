@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,7 +52,12 @@ protected:
         writeFile(dir() / "POFILE.DAT", "line listing");
         writeFile(dir() / "pofile.dat", "an older listing");
         writeFile(dir() / "MAILSORT.BAK", "the previous backup");
+        // What killed sortations left hidden: an earlier file kept while the
+        // files were put in place, a temporary file and a report's PDF.
+        for (const char* name : kLeftovers) writeFile(dir() / name, "Mrs A Customer, 1 High Street");
     }
+    static constexpr const char* kLeftovers[] = {".POADDR.CSV.k3pt01", ".POFILE.DAT.x1y2z3", ".printing.pdf.a1b2c3"};
+    QStringList hiddenNames() const { return folderNames().filter(QRegularExpression("^\\.")); }
 
     static bool hasTable(const char* file, const char* table) {
         auto db = Database::open(file);
@@ -88,6 +94,7 @@ TEST_F(CleanupTest, AfterAJobLeavesOnlyTheCompactedDatabaseAndItsBackup) {
     pressOk(w);
 
     EXPECT_EQ(folderNames().filter(".dat", Qt::CaseInsensitive), QStringList{});
+    EXPECT_EQ(hiddenNames(), QStringList{});
     ASSERT_TRUE(fs::exists(dir() / "mailsort.mdb"));
     ASSERT_TRUE(fs::exists(dir() / "mailsort.bak"));
     EXPECT_FALSE(fs::exists(dir() / "MAILSORT.BAK"));
@@ -146,7 +153,11 @@ TEST_F(CleanupTest, AnotherHolderKeepsTheDatabaseInPlace) {
     EXPECT_TRUE(fs::exists(dir() / "mailsort.mdb"));
     EXPECT_FALSE(fs::exists(dir() / "mailsort.bak"));
     EXPECT_FALSE(hasTable("mailsort.mdb", "mmwork"));
-    EXPECT_EQ(folderNames().filter(".dat", Qt::CaseInsensitive), QStringList{});
+    EXPECT_EQ(folderNames().filter(QRegularExpression("^[^.].*\\.dat$", QRegularExpression::CaseInsensitiveOption)),
+              QStringList{});
+    // A sortation may be putting its files in place beside it: its hidden
+    // files stay for the next clean-up.
+    EXPECT_EQ(hiddenNames().size(), std::size(kLeftovers));
 }
 
 TEST_F(CleanupTest, OwnLabelConfigurationOpenMeanwhileKeepsItsConnection) {
