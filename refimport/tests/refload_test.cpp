@@ -3,6 +3,10 @@
 #include "reffixture.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 
@@ -113,6 +117,28 @@ TEST_F(RefLoad, EachLoadIsCountedWithItsDataAndAFailedOneNot) {
     write("msortc.dat", {"1ZORFORDBRIDGE101"});
     loadFails(FileForm::Fixed);
     EXPECT_EQ(loads(), 2);
+}
+
+// The count is stored with the data, never after it: a load killed the
+// moment it has returned, before its program closed the database, leaves the
+// data and its count or neither.
+TEST_F(RefLoad, ALoadKilledAsItEndsKeepsItsCountWithItsData) {
+    seedOldData();
+    writeComma();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto db = Database::open("mailsort.mdb");
+        loadReferenceData(*db, FileForm::Comma, po());
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    expectFixtureLoaded();
+    auto db = Database::open("mailsort.mdb");
+    EXPECT_EQ(qv::jobtables::dataLoad(*db), 1);
 }
 
 TEST_F(RefLoad, RepeatedKeysKeepTheFirstRecord) {
