@@ -15,14 +15,11 @@ void fixedPart(const Columns& c, int f, int limit, bool onePiecePostcode, int& f
         return;
     }
     from = start;
-    const int end = c.end[static_cast<std::size_t>(f)];
-    if (end == 0) {
-        // No end was recorded: the column runs to the record's end, as the
-        // sample shows it, so it gets as much as the part can hold.
-        length = limit;
-    } else {
-        length = end - start + (f == c.lastColumn ? 1 : 0);
-    }
+    // As wide as the sample shows the column: to the next column's start, so
+    // that a value filling its column comes in whole; the last column runs to
+    // the record's end, so it gets as much as the part can hold.
+    const auto width = columnWidth(c, f);
+    length = width ? *width : limit;
     if (onePiecePostcode && length < 8) length = 8;
     length = std::clamp(length, 0, limit);
 }

@@ -27,8 +27,9 @@ struct LayoutRow {
 };
 
 // The row an assignment gives. For fixed columns each part takes its column's
-// start and length, cut to the part's limit; delimited parts take the field
-// number in both fields; a part without a field stores 0 and 0.
+// start and width (columnWidth; the part's limit for the last column), cut to
+// the part's limit; delimited parts take the field number in both fields; a
+// part without a field stores 0 and 0.
 LayoutRow buildLayoutRow(std::string_view fileType, const PartNumbers& parts, const Columns& columns,
                          bool skipFirst, std::string file);
 

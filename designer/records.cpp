@@ -54,7 +54,6 @@ ScanResult DoFirstAscii(std::string_view record1, std::string_view record2, std:
     columns = Columns{};
     columns.start[1] = 1;
     const int len = static_cast<int>(r1.size());
-    columns.firstRecordLength = len;
     int n = 1;
     bool inColumn = true;
 
@@ -80,15 +79,19 @@ ScanResult DoFirstAscii(std::string_view record1, std::string_view record2, std:
         }
     }
 
-    if (n <= MaxFields) {
-        columns.end[static_cast<std::size_t>(n)] = len;
-        columns.lastColumn = n;
-    }
+    if (n <= MaxFields) columns.end[static_cast<std::size_t>(n)] = len;
     // A gap after the 30th column with nothing after it opens no 31st column.
     const int marker = n <= MaxFields ? n + 1 : MaxFields + 1;
     fields.slot[static_cast<std::size_t>(marker)] = EndMarker;
     fields.markerAt = marker;
     return ScanResult::Ok;
+}
+
+std::optional<int> columnWidth(const Columns& columns, int i) {
+    if (i < 1 || i >= MaxFields) return std::nullopt;
+    const int next = columns.start[static_cast<std::size_t>(i + 1)];
+    if (next == 0) return std::nullopt;
+    return next - columns.start[static_cast<std::size_t>(i)];
 }
 
 void DoAscii(std::string_view record, const Columns& columns, FieldTable& fields) {
@@ -97,10 +100,8 @@ void DoAscii(std::string_view record, const Columns& columns, FieldTable& fields
         field.clear();
         const int start = columns.start[static_cast<std::size_t>(i)];
         if (start == 0) continue;
-        const bool closed = i < MaxFields && columns.start[static_cast<std::size_t>(i + 1)] != 0;
-        if (closed)
-            field = qv::mid(record, static_cast<std::size_t>(start),
-                            static_cast<std::size_t>(columns.end[static_cast<std::size_t>(i)] - start));
+        if (const auto width = columnWidth(columns, i))
+            field = qv::mid(record, static_cast<std::size_t>(start), static_cast<std::size_t>(*width));
         else
             field = qv::mid(record, static_cast<std::size_t>(start));
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,9 +50,13 @@ void SplitFields(std::string_view record, FieldTable& fields);
 struct Columns {
     std::array<int, MaxFields + 1> start{};
     std::array<int, MaxFields + 1> end{};
-    int lastColumn = 0;          // the column the scan of the first record ended in
-    int firstRecordLength = 0;   // in characters
 };
+
+// Characters column i takes: from its start up to the next column's start.
+// The blank before the next column is the column's own, since a fixed-column
+// file pads its columns with blanks and a value may fill its column with no
+// blank at all. Nothing for the last column, which runs to the record's end.
+std::optional<int> columnWidth(const Columns& columns, int i);
 
 enum class ScanResult { Ok, TooManyColumns };
 
@@ -60,7 +65,8 @@ enum class ScanResult { Ok, TooManyColumns };
 ScanResult DoFirstAscii(std::string_view record1, std::string_view record2, std::string_view record3,
                         FieldTable& fields, Columns& columns);
 
-// A later record of a fixed-column file, cut at the columns found.
+// A later record of a fixed-column file, cut at the columns found, each as
+// wide as columnWidth gives.
 void DoAscii(std::string_view record, const Columns& columns, FieldTable& fields);
 
 // The 18 address parts, in the order every reader and writer takes them.

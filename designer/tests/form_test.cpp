@@ -5,9 +5,11 @@
 
 #include "scratch.h"
 
+#include "coding/codingjob.h"
 #include "coding/fixedcols.h"
 #include "coding/splitters.h"
 #include "common/parm/parmrecord.h"
+#include "common/text/chars.h"
 #include "common/testing/damage.h"
 #include "common/text/lines.h"
 #include "platform/forms.h"
@@ -242,7 +244,7 @@ TEST_F(DesignerForm, SavesEachFileType) {
          {{"Column A", Name1}, {"Column B", Add11}, {"Column C", Town}, {"Column D", Post1}, {"Column E", Ref}},
          "A",
          "N",
-         {{"name1", {1, 19}}, {"address11", {21, 24}}, {"town", {46, 14}}, {"postcode1", {61, 8}}, {"ref", {73, 4}}}},
+         {{"name1", {1, 20}}, {"address11", {21, 25}}, {"town", {46, 15}}, {"postcode1", {61, 8}}, {"ref", {73, 20}}}},
         {"fixed, postcode in two columns",
          "fixed2.txt",
          {fixed(s1), fixed(s2), fixed(s2)},
@@ -250,7 +252,7 @@ TEST_F(DesignerForm, SavesEachFileType) {
          {{"Column A", Name1}, {"Column B", Town}, {"Column C", Post1}, {"Column D", Post2}, {"Column E", Ref}},
          "A",
          "N",
-         {{"name1", {1, 19}}, {"town", {21, 14}}, {"postcode1", {36, 7}}, {"postcode2", {44, 7}}, {"ref", {52, 4}}}},
+         {{"name1", {1, 20}}, {"town", {21, 15}}, {"postcode1", {36, 8}}, {"postcode2", {44, 8}}, {"ref", {52, 20}}}},
         {"quoted, with a heading line",
          "quoted.csv",
          {R"("Name","Address","Town","Postcode","Ref")", R"("Jane Smith","Flat 2, Oak House","Leeds","LS6 2AB",1)"},
@@ -304,6 +306,96 @@ TEST_F(DesignerForm, SkipFirstAsTickedNotAsRead) {
     EXPECT_EQ(sample(SmpPost), "LS1 1AA ");  // still after the heading
     form->cmdOK_Click();
     EXPECT_EQ(storedRow(path).at("SkipFirst"), "N");
+}
+
+// Fixed-column files laid out in the designer and imported by the row it
+// stores: every value comes in whole, also one that fills its column with no
+// blank before the next, and a last column longer than in the first record.
+TEST_F(DesignerForm, AValueThatFillsItsColumnIsImportedWhole) {
+    using Cells = std::vector<std::pair<std::string, int>>;
+    struct Record {
+        const char *name, *address, *town, *postcode, *ref;
+    };
+    struct Case {
+        const char* what;
+        std::array<int, 5> widths;  // name, address, town, postcode, ref
+        bool padLast;               // the ref padded to its width, or as it stands
+        std::vector<Record> records;
+        std::map<std::string, std::pair<int, int>> stored;
+    };
+    const Case cases[] = {
+        {"filled columns, no blank between",
+         {30, 35, 20, 12, 8},
+         true,
+         {{"Mr J Smith", "12 High Street", "Leeds", "LS1 4AB", "R1"},
+          {"Mr Christopher Jonathan Smythe", "Flat 12 Harbour View, Riverside Wlk", "Kingston upon Thames", "KT1 1AA",
+           "R0000002"},
+          {"Mrs A Jones", "7 Mill Lane", "York", "YO1 7HH", "R3"},
+          {"Ms Philippa Rose Cavendish-Lee", "9 Dock St", "Hull", "HU1 1AA", "R4"}},
+         {{"name1", {1, 30}}, {"address11", {31, 35}}, {"town", {66, 20}}, {"postcode1", {86, 8}}, {"ref", {98, 20}}}},
+        {"blank separators",
+         {25, 30, 20, 12, 8},
+         true,
+         {{"Jane Smith", "12 Oak Road", "Leeds", "LS6 2AB", "R001"},
+          {"Joe Bloggs", "3 Mill Lane", "York", "YO1 7HH", "R002"},
+          {"Ann Other", "Flat 2, The Maltings", "Harrogate", "HG1 1AA", "R003"}},
+         {{"name1", {1, 25}}, {"address11", {26, 30}}, {"town", {56, 20}}, {"postcode1", {76, 8}}, {"ref", {88, 20}}}},
+        {"a last column shorter in some records",
+         {25, 30, 20, 12, 0},
+         false,
+         {{"Jane Smith", "12 Oak Road", "Leeds", "LS6 2AB", "R1"},
+          {"Joe Bloggs", "3 Mill Lane", "York", "YO1 7HH", "R0000002"},
+          {"Ann Other", "Flat 2", "Harrogate", "HG1 1AA", "R3"},
+          {"Cy Young", "4 Low Rd", "Hull", "HU1 1AA", "CUSTOMER-REF-0004"}},
+         {{"name1", {1, 25}}, {"address11", {26, 30}}, {"town", {56, 20}}, {"postcode1", {76, 8}}, {"ref", {88, 20}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        for (const Record& r : c.records) {
+            const Cells cells = {{r.name, c.widths[0]}, {r.address, c.widths[1]}, {r.town, c.widths[2]},
+                                 {r.postcode, c.widths[3]}};
+            for (const auto& [text, width] : cells) ASSERT_LE(text.size(), std::size_t(width)) << text;
+            lines.push_back(fixed(cells) + (c.padLast ? fixed({{r.ref, c.widths[4]}}) : std::string(r.ref)));
+        }
+        const std::string path = scratch.writeLines("filled.txt", lines);
+        open(path, "7");
+        ASSERT_TRUE(form->started());
+        ASSERT_EQ(listed(), (QStringList{"Column A", "Column B", "Column C", "Column D", "Column E"}));
+        assign("Column A", Name1);
+        assign("Column B", Add11);
+        assign("Column C", Town);
+        assign("Column D", Post1);
+        assign("Column E", Ref);
+
+        // Each record as the designer shows it is the record as imported.
+        form->cmdNext_Click();
+        EXPECT_EQ(sample(SmpName).toStdString(), std::string(c.records[1].name) + "  ");
+        EXPECT_EQ(sample(SmpAdd1).toStdString(), std::string(c.records[1].address) + "  ");
+        EXPECT_EQ(sample(SmpTown).trimmed().toStdString(), c.records[1].town);
+        EXPECT_EQ(sample(SmpRef).trimmed().toStdString(), c.records[1].ref);
+
+        form->cmdOK_Click();
+        ASSERT_TRUE(form->ended());
+        expectParts(storedRow(path), c.stored);
+
+        auto db = scratch.open(qv::db::OpenMode::Exclusive);
+        qv::coding::CodingReport report(qv::platform::testing::recordingPrinter());
+        qv::coding::Counters counters;
+        ASSERT_EQ(qv::coding::runCodingJob(*db, report, counters).outcome, qv::coding::JobOutcome::Done);
+        auto mm = db->openTable("mmwork");
+        ASSERT_EQ(mm->recordCount(), int(c.records.size()));
+        std::size_t i = 0;
+        for (mm->moveFirst(); !mm->eof(); mm->moveNext(), ++i) {
+            const Record& r = c.records[i];
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(qv::rtrim(mm->get("name").toString()), r.name);
+            EXPECT_EQ(qv::rtrim(mm->get("address1").toString()), r.address);
+            EXPECT_EQ(qv::rtrim(mm->get("town").toString()), r.town);
+            EXPECT_EQ(qv::rtrim(mm->get("postcode").toString()), r.postcode);
+            EXPECT_EQ(qv::rtrim(mm->get("ref").toString()), r.ref);
+        }
+    }
 }
 
 // A quoted record with two quotes in a row inside a field: the designer's
@@ -701,18 +793,18 @@ TEST(DemoFiles, EachCanBeLaidOutAndSaved) {
     };
     const Case cases[] = {
         // Columns start at 1, 31, 66, 96, 121, 145 and 158 of a 165-character
-        // first record: a column closed by the next leaves out its last blank,
-        // the last takes the record's end, the postcode is cut to 8.
+        // first record: a column runs to the next one's start, the last as far
+        // as its part holds, the postcode is cut to 8.
         {"CUSTFIXED.TXT", "7", Answer::No, "A",
          {"Column A", "Column B", "Column C", "Column D", "Column E", "Column F", "Column G"},
          {{1, Name1}, {2, Add11}, {3, Add21}, {4, Town}, {5, County}, {6, Post1}, {7, Ref}},
-         {{Name1, {1, 29}},
-          {Add11, {31, 34}},
-          {Add21, {66, 29}},
-          {Town, {96, 24}},
-          {County, {121, 23}},
+         {{Name1, {1, 30}},
+          {Add11, {31, 35}},
+          {Add21, {66, 30}},
+          {Town, {96, 25}},
+          {County, {121, 24}},
           {Post1, {145, 8}},
-          {Ref, {158, 8}}},
+          {Ref, {158, 20}}},
          {"Miss M Jessop", "95 Chapel Close", "Hathern", "", "", "Zaniholt", "Xilormouth", "JC11 1EU", "F10001"}},
         {"CUSTQUOTED.CSV", "6", Answer::Yes, "C",
          {"Title", "Forename", "Surname", "Address 1", "Address 2", "Town", "County", "Postcode", "Member No"},

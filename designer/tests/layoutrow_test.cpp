@@ -16,8 +16,8 @@ using qv::db::Value;
 
 namespace {
 
-// Columns of a first record 114 characters long: a 60-wide name, a 12-wide
-// town, a 25-wide reference, a 7-wide postcode and a 6-wide last column.
+// Columns of a first record 114 characters long: a 61-wide name, a 13-wide
+// town, a 26-wide reference, an 8-wide postcode and a 6-wide last column.
 Columns sampleColumns() {
     Columns c;
     const int starts[] = {1, 62, 75, 101, 109};
@@ -26,8 +26,6 @@ Columns sampleColumns() {
         c.start[static_cast<std::size_t>(i + 1)] = starts[i];
         c.end[static_cast<std::size_t>(i + 1)] = ends[i];
     }
-    c.lastColumn = 5;
-    c.firstRecordLength = 114;
     return c;
 }
 
@@ -46,11 +44,14 @@ TEST(BuildLayoutRow, FixedColumns) {
         std::map<Part, std::pair<int, int>> stored;  // from, length; every other part 0, 0
     };
     const Case cases[] = {
+        // A column runs to the next one's start, the blank before it its own.
         {"limits and a one-piece postcode",
          {{Name1, 1}, {Town, 2}, {Ref, 3}, {Post1, 4}},
-         {{Name1, {1, 45}}, {Town, {62, 12}}, {Ref, {75, 20}}, {Post1, {101, 8}}}},
-        {"a postcode in two halves", {{Post1, 4}, {Post2, 5}}, {{Post1, {101, 7}}, {Post2, {109, 6}}}},
-        {"the last column is taken whole", {{Post1, 5}, {Name2, 5}}, {{Post1, {109, 8}}, {Name2, {109, 6}}}},
+         {{Name1, {1, 45}}, {Town, {62, 13}}, {Ref, {75, 20}}, {Post1, {101, 8}}}},
+        {"a postcode in two halves", {{Post1, 4}, {Post2, 5}}, {{Post1, {101, 8}}, {Post2, {109, 8}}}},
+        // The last column runs to the record's end: as much as the part holds.
+        {"the last column is taken whole", {{Post1, 5}, {Name2, 5}, {Town, 5}, {Ref, 5}},
+         {{Post1, {109, 8}}, {Name2, {109, 45}}, {Town, {109, 30}}, {Ref, {109, 20}}}},
         {"long postcode halves are cut to 8", {{Post1, 1}, {Post2, 3}}, {{Post1, {1, 8}}, {Post2, {75, 8}}}},
     };
     for (const auto& c : cases) {
@@ -73,7 +74,6 @@ TEST(BuildLayoutRow, ColumnsWithoutAnEnd) {
     c.start[2] = 10;
     c.end[2] = 0;
     c.end[3] = 20;
-    c.lastColumn = 3;
     const LayoutRow row = buildLayoutRow(TypeFixed, numbers({{Town, 2}, {Add4, 3}, {Post1, 2}}), c, false, "f");
     EXPECT_EQ(row.from[Town], 10);
     EXPECT_EQ(row.length[Town], 30);

@@ -105,7 +105,6 @@ TEST(DoFirstAscii, ThreeColumns) {
     EXPECT_EQ(s.columns.end[1], 15);
     EXPECT_EQ(s.columns.end[2], 29);
     EXPECT_EQ(s.columns.end[3], 35);
-    EXPECT_EQ(s.columns.lastColumn, 3);
     EXPECT_EQ(listed(s.fields), (std::vector<std::string>{"ABCDEFGHIJ ", "KLMNOPQRS ", "TUVWXY"}));
     EXPECT_TRUE(s.fields.isEnd(4));
 }
@@ -150,7 +149,6 @@ TEST(DoFirstAscii, TrailingBlanksOpenAnUnstartedColumn) {
     EXPECT_EQ(s.columns.end[3], 20);
     EXPECT_EQ(s.fields[3], "");
     EXPECT_TRUE(s.fields.isEnd(4));
-    EXPECT_EQ(s.columns.lastColumn, 3);
 }
 
 TEST(DoFirstAscii, EmptyFirstRecord) {
@@ -200,10 +198,12 @@ TEST(DoAscii, CutsAtTheColumns) {
         std::string record;
         std::vector<std::string> fields;
     };
+    // Each column runs to the next one's start, the blank before it included.
     const Case cases[] = {
-        {"Jane Smith     12 Oak Rd     Leeds", {"Jane Smith    ", "12 Oak Rd    ", "Leeds"}},
+        {"Jane Smith     12 Oak Rd     Leeds", {"Jane Smith     ", "12 Oak Rd     ", "Leeds"}},
         {"Jane", {"Jane", "", ""}},                                       // shorter than a start
-        {"Jane Smith     12 Oak Rd     Leeds LS1 1AA", {"Jane Smith    ", "12 Oak Rd    ", "Leeds LS1 1AA"}},
+        {"Jane Smith     12 Oak Rd     Leeds LS1 1AA", {"Jane Smith     ", "12 Oak Rd     ", "Leeds LS1 1AA"}},
+        {"Christopher BlyRiverside WlkBLeeds", {"Christopher Bly", "Riverside WlkB", "Leeds"}},  // filled to the brim
     };
     for (const auto& c : cases) {
         DoAscii(c.record, s.columns, f);
