@@ -50,4 +50,12 @@ FileTest testFile(const std::string& path) {
     }
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    const FileTest first = testFile(a);
+    const FileTest second = testFile(b);
+    if (!first.ok() || !second.ok()) return false;
+    std::error_code ec;
+    return fs::equivalent(first.file, second.file, ec) && !ec;
+}
+
 }  // namespace qv::console

@@ -33,4 +33,9 @@ constexpr int PathFileAccess = 75;
 // "File <path> is not a regular file."
 FileTest testFile(const std::string& path);
 
+// Whether two names, each found as testFile finds it, are one file on disk
+// (a bare name and a full path, other letters, blanks after it). False when
+// either is not found.
+bool sameFile(const std::string& a, const std::string& b);
+
 }  // namespace qv::console

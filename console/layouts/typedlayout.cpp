@@ -4,7 +4,10 @@
 #include "console/layouts/positionlimit.h"
 
 #include "common/layoutrow/layoutrow.h"
+#include "common/parm/parmrecord.h"
+#include "common/text/chars.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -64,6 +67,123 @@ std::vector<std::string> fieldNames() {
 std::string boxText(const db::Value& v) {
     if (v.isNull() || (v.isText() && v.text().empty())) return "0";
     return v.toString();
+}
+
+long number(const db::Value& v) {
+    if (v.isNull() || (v.isText() && v.text().empty())) return 0;
+    return long(v.toInt());
+}
+
+// ---- the parts the import reads in pieces ---------------------------------
+
+struct Pair {
+    long first = 0;
+    long second = 0;
+    bool operator==(const Pair&) const = default;
+};
+using Pieces = std::vector<Pair>;
+
+// A typed part and the import's parts (layout::kPartFields) it stands for,
+// first piece first. Town, county and ref are one piece each and share their
+// fields with the typed layout, so only these five differ.
+struct SplitPart {
+    Part part;
+    std::vector<int> pieces;
+};
+const SplitPart kSplitParts[] = {
+    {Name, {0, 1, 2}}, {Address1, {3, 4, 5}}, {Address2, {6, 7, 8}}, {Address3, {9, 10, 11}}, {Postcode, {15, 16}},
+};
+constexpr int kAddress4 = 12;  // no typed part reads it
+
+bool delimited(Kind k) { return k != Kind::Fixed; }
+
+// The import's pieces of a part typed as `typed`: in fixed columns the first
+// piece alone; delimited, one piece a field from the typed field number (a
+// field number without a number of fields is that one field), each length-
+// field holding its field number as the designer writes it.
+Pieces piecesOf(Kind kind, Pair typed, std::size_t count) {
+    Pieces out(count);
+    if (!delimited(kind)) {
+        out[0] = typed;
+        return out;
+    }
+    if (typed.first == 0) return out;
+    const long fields = std::clamp(typed.second, 1L, long(count));
+    for (long i = 0; i < fields; ++i) out[std::size_t(i)] = {typed.first + i, typed.first + i};
+    return out;
+}
+
+// Pieces as the import reads them: in fixed columns nothing of a part whose
+// first piece has no start, and no length of a piece without one; delimited,
+// the field numbers alone.
+Pieces asRead(Kind kind, Pieces p) {
+    if (delimited(kind)) {
+        for (Pair& x : p) x.second = 0;
+        return p;
+    }
+    if (p[0].first == 0) return Pieces(p.size());
+    for (Pair& x : p)
+        if (x.first == 0) x.second = 0;
+    return p;
+}
+
+// The one pair that says what the import reads of a part, or where the part
+// begins when no pair can (further fixed-column pieces; fields that do not
+// follow each other, or more of them than the form takes).
+Pair pairOf(Kind kind, const Pieces& p, long fieldLimit) {
+    if (!delimited(kind)) return p[0].first == 0 ? Pair{} : p[0];
+    std::size_t run = 0;
+    while (run < p.size() && p[run].first != 0 && p[run].first == p[0].first + long(run)) ++run;
+    const bool restEmpty = std::all_of(p.begin() + long(run), p.end(), [](const Pair& x) { return x.first == 0; });
+    if (run > 0 && restEmpty && long(run) <= fieldLimit) return {p[0].first, long(run)};
+    for (const Pair& x : p)
+        if (x.first != 0) return {x.first, 1};
+    return {};
+}
+
+// A row as the form and the import see it.
+struct Row {
+    Kind kind;
+    std::string type;
+    std::vector<db::Value> boxes;  // the sixteen fields, as stored
+    std::vector<db::Value> parts;  // from- and length-field of each import part
+};
+
+std::optional<Row> readRow(db::Database& db, const std::string& file) {
+    std::vector<std::string> names = fieldNames();
+    names.push_back(layout::TypeField);
+    for (int p = 0; p < layout::PartCount; ++p) {
+        names.push_back(layout::fromField(p));
+        names.push_back(layout::lengthField(p));
+    }
+    const auto fields = layout::readFields(db, file, names);
+    if (!fields) return std::nullopt;
+    Row row;
+    for (int b = 0; b < BoxCount; ++b) row.boxes.push_back((*fields)[std::size_t(b)].second);
+    row.type = (*fields)[std::size_t(BoxCount)].second.toString();
+    row.kind = kindOf(row.type);
+    for (std::size_t i = BoxCount + 1; i < fields->size(); ++i) row.parts.push_back((*fields)[i].second);
+    return row;
+}
+
+Pieces storedPieces(const Row& row, const SplitPart& s) {
+    Pieces p;
+    for (int i : s.pieces)
+        p.push_back({number(row.parts[std::size_t(2 * i)]), number(row.parts[std::size_t(2 * i + 1)])});
+    return p;
+}
+
+Pair storedPair(const Row& row, Part part) {
+    return {number(row.boxes[std::size_t(2 * part)]), number(row.boxes[std::size_t(2 * part + 1)])};
+}
+
+// How the form shows a split part of the row: its typed numbers when they are
+// what the import reads, else the import's own pieces as one pair.
+std::optional<Pair> shownPair(const Row& row, const SplitPart& s) {
+    const Pieces stored = storedPieces(row, s);
+    if (asRead(row.kind, piecesOf(row.kind, storedPair(row, s.part), stored.size())) == asRead(row.kind, stored))
+        return std::nullopt;  // the typed numbers, as stored
+    return pairOf(row.kind, stored, kRules[s.part].fieldLimit);
 }
 
 layout::Fields rowFields(Kind kind, const std::array<std::string, BoxCount>& boxes) {
@@ -135,6 +255,10 @@ std::optional<CheckFailure> valid(const std::string& file, Kind kind, const std:
             message = r.tooManyFields;
         }
         if (message) return CheckFailure{message, CheckFailure::Focus::Box, 2 * p + 1};
+        // The import reads a part's further fields as fields of their own.
+        if (kind != Kind::Fixed && first != 0 && first + std::max(second, 1L) - 1 > LastColumn)
+            return CheckFailure{beyondLastColumn(Position::FieldNumber, r.name, first + second - 1),
+                                CheckFailure::Focus::Box, 2 * p + 1};
     }
     return std::nullopt;
 }
@@ -142,18 +266,68 @@ std::optional<CheckFailure> valid(const std::string& file, Kind kind, const std:
 std::vector<std::string> listFiles(db::Database& db) { return layout::storedFiles(db); }
 
 std::optional<Stored> load(db::Database& db, const std::string& file) {
-    std::vector<std::string> names = fieldNames();
-    names.push_back(layout::TypeField);
-    const auto fields = layout::readFields(db, file, names);
-    if (!fields) return std::nullopt;
+    const auto row = readRow(db, file);
+    if (!row) return std::nullopt;
     Stored s;
-    for (int b = 0; b < BoxCount; ++b) s.boxes[std::size_t(b)] = boxText((*fields)[std::size_t(b)].second);
-    s.type = fields->back().second.toString();
+    s.type = row->type;
+    for (int b = 0; b < BoxCount; ++b) s.boxes[std::size_t(b)] = boxText(row->boxes[std::size_t(b)]);
+    for (const SplitPart& split : kSplitParts) {
+        if (const auto shown = shownPair(*row, split)) {
+            s.boxes[std::size_t(2 * split.part)] = std::to_string(shown->first);
+            s.boxes[std::size_t(2 * split.part + 1)] = std::to_string(shown->second);
+        }
+    }
     return s;
 }
 
-void store(db::Database& db, const std::string& file, Kind kind, const std::array<std::string, BoxCount>& boxes) {
-    layout::writeLayout(db, {layout::Target::RowOfFile, file, rowFields(kind, boxes), false});
+Destination destination(db::Database& db, const std::string& file) {
+    Destination d{file, false, parm::ParmRecord(db).text(parm::key::MailFile)};
+    if (trim(d.mailFile).empty()) return d;
+    if (file == d.mailFile) {
+        d.jobsFile = true;
+    } else if (sameFile(file, d.mailFile)) {
+        d.file = d.mailFile;
+        d.jobsFile = true;
+    }
+    return d;
+}
+
+Destination store(db::Database& db, const std::string& file, Kind kind,
+                  const std::array<std::string, BoxCount>& boxes) {
+    const Destination d = destination(db, file);
+    const auto row = readRow(db, d.file);
+    // Field numbers read as columns, or columns as field numbers, would cut
+    // the file wrongly: a change of that kind writes every part anew.
+    const bool sameKind = row && delimited(row->kind) == delimited(kind);
+    layout::Fields fields = rowFields(kind, boxes);
+    for (const SplitPart& split : kSplitParts) {
+        const Pair typed{boxValue(boxes[std::size_t(2 * split.part)]),
+                         boxValue(boxes[std::size_t(2 * split.part + 1)])};
+        if (sameKind) {
+            const auto shown = shownPair(*row, split);
+            if (typed == shown.value_or(storedPair(*row, split.part))) continue;  // as made
+        }
+        const Pieces pieces = piecesOf(kind, typed, split.pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            fields.emplace_back(layout::fromField(split.pieces[i]), db::Value(std::int64_t(pieces[i].first)));
+            fields.emplace_back(layout::lengthField(split.pieces[i]), db::Value(std::int64_t(pieces[i].second)));
+        }
+    }
+    if (!sameKind) {
+        fields.emplace_back(layout::fromField(kAddress4), db::Value(std::int64_t(0)));
+        fields.emplace_back(layout::lengthField(kAddress4), db::Value(std::int64_t(0)));
+    }
+    layout::writeLayout(db, {layout::Target::RowOfFile, d.file, std::move(fields), false});
+    return d;
+}
+
+std::string notJobsFileText(const std::string& file, const std::string& mailFile) {
+    const std::string saved = "The layout of the file " + file + " has been saved, but ";
+    const std::string how = "To import " + file +
+                            ", lay it out in the layout designer (Utilities > \"Extract File Layout\" in the main "
+                            "window): saving it there makes it the job's file.";
+    if (trim(mailFile).empty()) return saved + "no customer's file has been chosen for this job yet. " + how;
+    return saved + "it is not this job's file: the next Apply Mailsort Codes imports " + mailFile + ". " + how;
 }
 
 bool remove(db::Database& db, const std::string& file) { return layout::deleteLayout(db, file); }

@@ -2,6 +2,12 @@
 // position and a length (fixed columns) or a field number and a number of
 // fields (comma-delimited), one row of `data` per file. The checks made
 // before a row is stored, and the row's fields.
+//
+// The import reads a row by its own part fields (name1 .. ref), in which the
+// name, the address lines and the postcode lie in pieces; the typed numbers
+// of those five parts are kept beside them. A store writes both, so that what
+// the form stored is what the import reads, and a load shows what the import
+// reads.
 #pragma once
 
 #include "common/db/database.h"
@@ -47,16 +53,41 @@ std::optional<CheckFailure> valid(const std::string& file, Kind kind, const std:
 // The stored files, in the order of index File.
 std::vector<std::string> listFiles(db::Database& db);
 
-// A stored row: its type and the sixteen numbers as box texts.
+// A stored row: its type and the sixteen numbers as box texts. A part the
+// import reads in pieces shows the typed numbers stored for it when they are
+// what the import reads; otherwise (a row another writer made) the part as
+// the import reads it, or where it begins when no one pair can say it (a
+// postcode in two fixed-column pieces, fields that do not follow each other).
 struct Stored {
     std::string type;
     std::array<std::string, BoxCount> boxes;
 };
 std::optional<Stored> load(db::Database& db, const std::string& file);
 
-// Stores type and the sixteen numbers in the file's row, or a new row with
-// the file; nothing else of the row is touched. DbError on failure.
-void store(db::Database& db, const std::string& file, Kind kind, const std::array<std::string, BoxCount>& boxes);
+// Where a store puts a file's layout, and what the next import then reads.
+struct Destination {
+    std::string file;       // the row's file: as given, or as MailFile names the same file
+    bool jobsFile = false;  // MailFile names this file: the next import reads this row
+    std::string mailFile;   // parmcode MailFile as it stands
+};
+// A name that is the job's file in other letters, by its full path or with
+// blanks after it is the job's file: its layout goes to the row the import
+// finds by MailFile.
+Destination destination(db::Database& db, const std::string& file);
+
+// Stores type and the sixteen numbers in the row of the destination, or a new
+// row with its file, and the import's part fields of the five parts the
+// import reads in pieces: a part shown as load shows it is kept as it was
+// made (unless the type changes between fixed columns and fields), any other
+// is written from its numbers. SkipFirst and MailFile are never touched.
+// DbError on failure.
+Destination store(db::Database& db, const std::string& file, Kind kind,
+                  const std::array<std::string, BoxCount>& boxes);
+
+// What the user is told after a store for a file that is not the job's:
+// which file the next Apply Mailsort Codes imports, and how to make this
+// file the job's.
+std::string notJobsFileText(const std::string& file, const std::string& mailFile);
 
 // Deletes the file's row; false when it has none.
 bool remove(db::Database& db, const std::string& file);

@@ -309,13 +309,19 @@ void TypedLayoutWindow::cmdOK_Click() {
     checkFailed_ = false;
     valid();
     if (checkFailed_ || !db_) return;
+    typed::Destination stored;
     try {
-        typed::store(*db_, file(), kind(), boxTexts());
+        stored = typed::store(*db_, file(), kind(), boxTexts());
         db_->commit();
     } catch (const db::DbError& e) {
         tellDbFailure(e);
         return;
     }
+    // Only the job's file is imported: a layout kept for another file must
+    // not pass for the one the next import uses.
+    if (!stored.jobsFile)
+        platform::messages().msgBox(qs(typed::notJobsFileText(file(), stored.mailFile)), platform::Buttons::OkOnly,
+                                    platform::Icon::Information);
     close();
 }
 

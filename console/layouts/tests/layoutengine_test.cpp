@@ -133,6 +133,12 @@ TEST_F(LayoutCheck, CommaDelimitedTable) {
         ASSERT_TRUE(f);
         EXPECT_EQ(f->message, "The field number of Address 3 (32768) is beyond 32767, the last a layout can hold.");
         EXPECT_EQ(f->box, 6);
+        // So is the last of a part's fields, which the import reads as a field of its own.
+        EXPECT_FALSE(typed::valid(file(), kind, boxes({{0, {"32765", "3"}}})));
+        const auto last = typed::valid(file(), kind, boxes({{0, {"32766", "3"}}}));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->message, "The field number of Name (32768) is beyond 32767, the last a layout can hold.");
+        EXPECT_EQ(last->box, 1);
     }
 }
 
@@ -247,8 +253,10 @@ TEST_F(TypedRows, StoredListedLoadedBackAndDeleted) {
     EXPECT_EQ(typed::listFiles(*db), (std::vector<std::string>{"/data/a.csv", "CUSTQUOTED.CSV"}));
 }
 
-TEST_F(TypedRows, StoringOverAStoredRowChangesTypeAndTheSixteenOnly) {
-    typed::store(*db, "CUSTQUOTED.CSV", typed::Kind::NoQuotes, boxes({{0, {"2", "2"}}}));
+TEST_F(TypedRows, StoringOverAStoredRowWritesTheLayoutTheImportReads) {
+    const auto d = typed::store(*db, "CUSTQUOTED.CSV", typed::Kind::NoQuotes, boxes({{0, {"2", "2"}}}));
+    EXPECT_TRUE(d.jobsFile);
+    EXPECT_EQ(d.file, "CUSTQUOTED.CSV");
     auto rs = db->openTable("data");
     rs->setIndex("File");
     rs->seek("=", Value("CUSTQUOTED.CSV"));
@@ -257,14 +265,132 @@ TEST_F(TypedRows, StoringOverAStoredRowChangesTypeAndTheSixteenOnly) {
     EXPECT_EQ(rs->get("namefrom").toInt(), 2);
     EXPECT_EQ(rs->get("namelength").toInt(), 2);
     EXPECT_EQ(rs->get("townfrom").toInt(), 0);  // one of the sixteen, typed empty
-    // The designer's fields stay.
+    // The import's name is fields 2 and 3, its postcode none, as typed.
+    EXPECT_EQ(rs->get("name1from").toInt(), 2);
+    EXPECT_EQ(rs->get("name2from").toInt(), 3);
+    EXPECT_EQ(rs->get("name3from").toInt(), 0);
+    EXPECT_EQ(rs->get("address11from").toInt(), 0);
+    EXPECT_EQ(rs->get("postcode1from").toInt(), 0);
+    // The heading line stays.
     EXPECT_EQ(rs->get("SkipFirst").toString(), "Y");
-    EXPECT_EQ(rs->get("name3from").toInt(), 3);
-    EXPECT_EQ(rs->get("postcode1from").toInt(), 8);
     rs.reset();
     // MailFile is not touched.
     qv::parm::ParmRecord parm(*db);
     EXPECT_EQ(parm.text("MailFile"), "CUSTQUOTED.CSV");
+}
+
+// A row another writer made: what the form shows of each part the import
+// reads in pieces, and what storing it as shown leaves of the pieces. The
+// typed numbers the row holds beside them are another file's (the first-row
+// writers leave them), and are shown only where they are what the import reads.
+TEST_F(TypedRows, ARowAnotherWriterMadeIsShownAsTheImportReadsIt) {
+    struct Case {
+        const char* what;
+        const char* type;
+        std::map<std::string, int> parts;   // the import's fields; the rest 0
+        std::map<std::string, int> typed;   // the typed numbers beside them
+        Boxes shown;                        // name, address1, address2, address3, postcode
+    };
+    const auto shown5 = [](std::vector<std::string> v) {
+        Boxes b;
+        const int box[5] = {0, 2, 4, 6, 12};
+        for (int i = 0; i < 5; ++i) {
+            b[std::size_t(box[i])] = v[std::size_t(2 * i)];
+            b[std::size_t(box[i] + 1)] = v[std::size_t(2 * i + 1)];
+        }
+        return b;
+    };
+    const std::vector<Case> cases{
+        {"delimited, fields that follow each other: whole", "C",
+         {{"name1from", 1}, {"name2from", 2}, {"name3from", 3}, {"address11from", 4}, {"address12from", 5},
+          {"address21from", 6}, {"postcode1from", 9}, {"postcode2from", 10}},
+         {{"namefrom", 7}, {"namelength", 1}},
+         shown5({"1", "3", "4", "2", "6", "1", "0", "0", "9", "2"})},
+        {"delimited, the typed numbers are what the import reads: as typed", "N",
+         {{"name1from", 5}, {"address21from", 2}},
+         {{"namefrom", 5}, {"namelength", 0}, {"address2from", 2}, {"address2length", 1}},
+         shown5({"5", "0", "0", "0", "2", "1", "0", "0", "0", "0"})},
+        {"delimited, fields apart or more than the form takes: where the part begins", "C",
+         {{"name1from", 1}, {"name2from", 3}, {"address11from", 4}, {"address12from", 5}, {"address13from", 6},
+          {"address31from", 0}, {"address32from", 8}},
+         {},
+         shown5({"1", "1", "4", "1", "0", "0", "8", "1", "0", "0"})},
+        {"fixed columns, one piece a part: whole", "A",
+         {{"name1from", 1}, {"name1length", 30}, {"postcode1from", 145}, {"postcode1length", 8}},
+         {{"namefrom", 1}, {"namelength", 3}, {"address1from", 4}, {"address1length", 1}},
+         shown5({"1", "30", "0", "0", "0", "0", "0", "0", "145", "8"})},
+        {"fixed columns, a part in pieces: its first piece", "A",
+         {{"name1from", 1}, {"name1length", 10}, {"name2from", 11}, {"name2length", 20}, {"postcode1from", 145},
+          {"postcode1length", 4}, {"postcode2from", 150}, {"postcode2length", 3}, {"address21from", 0},
+          {"address22from", 40}, {"address22length", 5}},
+         {},
+         shown5({"1", "10", "0", "0", "0", "0", "0", "0", "145", "4"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto rs = db->openTable("data");
+            rs->addNew();
+            rs->set("file", "/data/made.txt");
+            rs->set("type", c.type);
+            for (const auto& [f, v] : c.parts) rs->set(f, v);
+            for (const auto& [f, v] : c.typed) rs->set(f, v);
+            rs->update();
+        }
+        const auto loaded = typed::load(*db, "/data/made.txt");
+        ASSERT_TRUE(loaded);
+        for (int b : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13})
+            EXPECT_EQ(loaded->boxes[std::size_t(b)], c.shown[std::size_t(b)]) << b;
+
+        // Stored as shown, every piece the import reads stays as it was made.
+        typed::store(*db, "/data/made.txt", typed::kindOf(c.type), loaded->boxes);
+        auto rs = db->openTable("data");
+        rs->setIndex("File");
+        rs->seek("=", Value("/data/made.txt"));
+        ASSERT_FALSE(rs->noMatch());
+        for (int p = 0; p < qv::layout::PartCount; ++p) {
+            for (const std::string& f : {qv::layout::fromField(p), qv::layout::lengthField(p)}) {
+                const auto it = c.parts.find(f);
+                EXPECT_EQ(rs->get(f).toInt(), it == c.parts.end() ? 0 : it->second) << f;
+            }
+        }
+        rs->deleteCurrent();
+    }
+}
+
+// Whether a name given to the form is the job's file, and so the row the
+// next import reads.
+TEST_F(TypedRows, TheJobsFileByAnyOfItsNames) {
+    writeFile(dir() / "CUSTQUOTED.CSV", "x\r\n");
+    writeFile(dir() / "CUST.CSV", "x\r\n");
+    struct Case {
+        std::string mailFile, given, row;
+        bool jobsFile;
+    };
+    const std::string full = (dir() / "custquoted.csv").string();
+    const std::vector<Case> cases{
+        {"CUSTQUOTED.CSV", "CUSTQUOTED.CSV", "CUSTQUOTED.CSV", true},
+        {"CUSTQUOTED.CSV", full, "CUSTQUOTED.CSV", true},
+        {"CUSTQUOTED.CSV", "custquoted.csv  ", "CUSTQUOTED.CSV", true},
+        {full, "CUSTQUOTED.CSV", full, true},
+        {"CUSTQUOTED.CSV", "CUST.CSV", "CUST.CSV", false},
+        {"", "CUST.CSV", "CUST.CSV", false},
+        // A job's file no longer there is none of the names given.
+        {"GONE.CSV", "CUST.CSV", "CUST.CSV", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailFile + " / " + c.given);
+        {
+            qv::parm::ParmRecord parm(*db);
+            parm.edit();
+            parm.set("MailFile", c.mailFile);
+            parm.update();
+        }
+        const auto d = typed::destination(*db, c.given);
+        EXPECT_EQ(d.file, c.row);
+        EXPECT_EQ(d.jobsFile, c.jobsFile);
+        EXPECT_EQ(d.mailFile, c.mailFile);
+    }
 }
 
 // ---- the wizard ---------------------------------------------------------------------

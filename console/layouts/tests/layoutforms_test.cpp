@@ -86,16 +86,36 @@ protected:
     }
     void typeFile(const std::string& name) { qv::console::testing::typeFile(fileBox(), name); }
     void tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
-    // A stored typed layout row.
+    // A typed layout row as the form stores it; a type it never stores is
+    // set afterwards.
     void storeRow(const std::string& file, const char* type, std::map<std::string, int> numbers) {
         auto db = qv::db::Database::open("mailsort.mdb");
-        auto rs = db->openTable("data");
-        rs->addNew();
-        rs->set("file", file);
-        rs->set("type", type);
-        for (const auto& [f, v] : numbers) rs->set(f, v);
-        rs->update();
+        std::array<std::string, typed::BoxCount> boxes;
+        for (const auto& [name, v] : numbers) {  // field names in any case
+            std::string field = name;
+            for (char& ch : field) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            const auto& names = typed::boxFields();
+            const auto at = std::find(names.begin(), names.end(), field);
+            if (at != names.end()) boxes[std::size_t(at - names.begin())] = std::to_string(v);
+        }
+        typed::store(*db, file, typed::kindOf(type), boxes);
+        if (typed::typeCode(typed::kindOf(type)) != type) {
+            auto rs = db->openTable("data");
+            rs->setIndex("File");
+            rs->seek("=", qv::db::Value(file));
+            rs->edit();
+            rs->set("type", type);
+            rs->update();
+        }
         db->close();
+    }
+    // What OK tells for a file that is not the job's, the job's file being the shipped one.
+    static QString notTheJobsFile(const std::string& file) {
+        return QStringLiteral("The layout of the file %1 has been saved, but it is not this job's file: the next "
+                              "Apply Mailsort Codes imports CUSTQUOTED.CSV. To import %1, lay it out in the layout "
+                              "designer (Utilities > \"Extract File Layout\" in the main window): saving it there "
+                              "makes it the job's file.")
+            .arg(QString::fromStdString(file));
     }
     struct Row {
         std::string type;
@@ -307,10 +327,12 @@ TEST_F(LayoutForms, OkStoresANewFileAndCloses) {
     typeInto(box(9), "1");
     typeInto(box(12), "4");
     box(13)->clear();  // an empty box stores 0
+    scriptedMessages().answer(Answer::Ok, notTheJobsFile(path("new.txt")));
     QTest::mouseClick(ctl<QPushButton>(form_, "cmdOK"), Qt::LeftButton);
     EXPECT_TRUE(closed());
     const auto r = row(path("new.txt"), {"namefrom", "namelength", "townfrom", "townlength", "postcodefrom",
-                                         "postcodelength", "reffrom", "SkipFirst", "name1from", "postcode1from"});
+                                         "postcodelength", "reffrom", "SkipFirst", "name1from", "name3from",
+                                         "address11from", "postcode1from", "postcode2from"});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->type, "C");
     EXPECT_EQ(r->fields.at("namefrom"), "1");
@@ -319,9 +341,13 @@ TEST_F(LayoutForms, OkStoresANewFileAndCloses) {
     EXPECT_EQ(r->fields.at("postcodefrom"), "4");
     EXPECT_EQ(r->fields.at("postcodelength"), "0");
     EXPECT_EQ(r->fields.at("reffrom"), "0");
-    // The fields the import reads hold numbers, never Null.
-    EXPECT_EQ(r->fields.at("name1from"), "0");
-    EXPECT_EQ(r->fields.at("postcode1from"), "0");
+    // The fields the import reads hold the same layout: the name's three
+    // fields, a field number without a number of fields as that one field.
+    EXPECT_EQ(r->fields.at("name1from"), "1");
+    EXPECT_EQ(r->fields.at("name3from"), "3");
+    EXPECT_EQ(r->fields.at("address11from"), "0");
+    EXPECT_EQ(r->fields.at("postcode1from"), "4");
+    EXPECT_EQ(r->fields.at("postcode2from"), "0");
     EXPECT_EQ(r->fields.at("SkipFirst"), "N");
     EXPECT_EQ(parmText("MailFile"), "CUSTQUOTED.CSV");
 }
@@ -342,6 +368,7 @@ TEST_F(LayoutForms, AFailedCheckStoresNothingAndKeepsTheForm) {
 
     // Corrected, the next press stores.
     box(3)->setText("45");
+    scriptedMessages().answer(Answer::Ok, notTheJobsFile(path("new.txt")));
     QTest::mouseClick(ctl<QPushButton>(form_, "cmdOK"), Qt::LeftButton);
     EXPECT_TRUE(closed());
     EXPECT_TRUE(row(path("new.txt"), {}));
@@ -357,7 +384,7 @@ TEST_F(LayoutForms, OkForAMissingFileAsksForAValidOne) {
     EXPECT_TRUE(fileBox()->hasFocus());
 }
 
-TEST_F(LayoutForms, StoringOverAStoredRowRewritesItsTypeAndNumbersOnly) {
+TEST_F(LayoutForms, StoringOverAStoredRowRewritesItsLayoutAndKeepsTheRest) {
     setParm("LayWin", "N");
     open();
     typeFile("CUSTQUOTED.CSV");
@@ -365,12 +392,15 @@ TEST_F(LayoutForms, StoringOverAStoredRowRewritesItsTypeAndNumbersOnly) {
     box(1)->setText("2");
     QTest::mouseClick(ctl<QPushButton>(form_, "cmdOK"), Qt::LeftButton);
     EXPECT_TRUE(closed());
-    const auto r = row("CUSTQUOTED.CSV", {"namelength", "SkipFirst", "name3from", "postcode1from"});
+    const auto r = row("CUSTQUOTED.CSV", {"namelength", "SkipFirst", "name2from", "name3from", "postcode1from"});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->type, "C");
     EXPECT_EQ(r->fields.at("namelength"), "2");
+    // The import reads the name from its two fields now; the heading line and
+    // the parts not changed stay as they were.
+    EXPECT_EQ(r->fields.at("name2from"), "2");
+    EXPECT_EQ(r->fields.at("name3from"), "0");
     EXPECT_EQ(r->fields.at("SkipFirst"), "Y");
-    EXPECT_EQ(r->fields.at("name3from"), "3");
     EXPECT_EQ(r->fields.at("postcode1from"), "8");
 }
 
@@ -381,6 +411,7 @@ TEST_F(LayoutForms, FiveDigitPositionsAreLoadedAndStoredWhole) {
     typeFile(path("new.txt"));
     EXPECT_EQ(box(8)->text(), "12009");
     EXPECT_EQ(box(14)->text(), "32767");
+    scriptedMessages().answer(Answer::Ok, notTheJobsFile(path("new.txt")));
     QTest::mouseClick(ctl<QPushButton>(form_, "cmdOK"), Qt::LeftButton);
     EXPECT_TRUE(closed());
     const auto r = row(path("new.txt"), {"townfrom", "townlength", "reffrom"});
