@@ -82,7 +82,8 @@ protected:
         return names;
     }
     // The job sorted by a bag limit of 100 and the keys now asking for 50,
-    // kept as "sorted.mdb"; `sorted_` the four files of the sort by 50.
+    // kept as "sorted.mdb"; `sorted_` the four files of the new sort by 50,
+    // `earlier_` the earlier sort's, told apart from them whatever they hold.
     void sortTwice() {
         addLabels({{"12345", "NEWTOWN DIRECT"}, {"12401", "OLDTOWN DIRECT"}});
         makeMmwork(join({group("12345", 30), group("12401", 40)}));
@@ -152,9 +153,10 @@ protected:
 
 // A kill before the rows are stored leaves the earlier sort and its files. One
 // after it leaves a job that does not count as sorted (the mark stands) with
-// the files renamed so far; the next look at the job (sortState, which the
-// labels, the merge export and the copy of POFILE.DAT ask) puts the rest in
-// place from the temporary files the run left, and the new sort stands whole.
+// the files renamed so far; the next look at the job that holds the database
+// alone (sortState, as the labels, the merge export and the copy of
+// POFILE.DAT ask it) puts the rest in place from the temporary files the run
+// left, removes what it left hidden, and the new sort stands whole.
 TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
     auto die = [] { ::kill(::getpid(), SIGKILL); };
     struct Case {
@@ -172,33 +174,10 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
         {"after the last file, before the mark goes", 0, 4, false, false, true, 4},
         {"printing the planning report", 0, 0, false, true, true, 4},
     };
-    addLabels({{"12345", "NEWTOWN DIRECT"}, {"12401", "OLDTOWN DIRECT"}});
-    makeMmwork(join({group("12345", 30), group("12401", 40)}));
-    setParm({{"BagMax", "100"}});
-    {
-        platform::RecordingPrinter printer;
-        auto db = open();
-        ASSERT_EQ(runSortation(*db, printer).status, RunStatus::Completed);
-    }
-    // The new sort: the same job by a smaller bag limit.
-    setParm({{"BagMax", "50"}});
-    fs::copy_file(dir_ / "mailsort.mdb", dir_ / "sorted.mdb");
-    // The earlier sort's files, told apart from the new ones whatever they hold.
-    Files earlier;
-    for (const char* name : kFiles) earlier[name] = std::string("earlier ") + name + "\r\n";
-    {
-        platform::RecordingPrinter printer;
-        auto db = open();
-        ASSERT_EQ(runSortation(*db, printer).status, RunStatus::Completed);
-    }
-    const Files sorted = files();
-
+    sortTwice();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The killed child's log goes with its database.
-        for (const char* log : {"mailsort.mdb-wal", "mailsort.mdb-shm"}) fs::remove(dir_ / log);
-        fs::copy_file(dir_ / "sorted.mdb", dir_ / "mailsort.mdb", fs::copy_options::overwrite_existing);
-        for (const auto& [name, bytes] : earlier) writeFile(name, bytes);
+        backToTheEarlierSort();
         RunHooks hooks;
         hooks.following.file = [&](const LineReportEnd& end, CsvWriter& file) {
             if (c.inFile) die();
@@ -215,8 +194,8 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
             const Files now = files();
             int n = 0;
             for (const char* name : kFiles) {
-                if (now.at(name) == sorted.at(name)) ++n;
-                else EXPECT_EQ(now.at(name), earlier.at(name)) << name;
+                if (now.at(name) == sorted_.at(name)) ++n;
+                else EXPECT_EQ(now.at(name), earlier_.at(name)) << name;
             }
             return n;
         };
