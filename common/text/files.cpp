@@ -70,6 +70,36 @@ fs::path realPath(std::string_view shownPath) {
     return given;
 }
 
+std::string ambiguousNameText(std::string_view shownPath) {
+    return "The name " + std::string(shownPath) +
+           " fits more than one file in its folder (capitals and small letters count alike).";
+}
+
+AmbiguousFileName::AmbiguousFileName(std::string shownPath)
+    : std::runtime_error(ambiguousNameText(shownPath)), path_(std::move(shownPath)) {}
+
+std::optional<fs::path> namedFile(std::string_view shownPath) {
+    const fs::path given = pathFromUtf8(dropTrailingBlanks(shownPath));
+    const std::string want = utf8FromPath(given.filename());
+    if (want.empty()) return std::nullopt;
+    const fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+    // Every entry is looked at, the one of the exact spelling too: on this
+    // file system two names the old one held for one can stand side by side.
+    std::optional<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!equalsIgnoreCase(dropTrailingBlanks(shownFileName(it->path().filename())), want)) continue;
+        if (found) throw AmbiguousFileName(std::string(shownPath));
+        found = given.parent_path() / it->path().filename();
+    }
+    if (found) {
+        std::error_code e;
+        const auto st = fs::status(*found, e);
+        if (!e && fs::exists(st) && !fs::is_regular_file(st)) throw NotRegularFile(*found);
+    }
+    return found;
+}
+
 std::optional<std::string> findFile(std::string_view name, const fs::path& folder) {
     auto p = findIn(split(name, folder));
     if (!p) return std::nullopt;

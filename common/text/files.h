@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,6 +35,34 @@ std::string shownFileName(const std::filesystem::path& name);
 // path's last part (exactly, case included), else the path as given. A name
 // that is not UTF-8 is so opened by its real name.
 std::filesystem::path realPath(std::string_view shownPath);
+
+// A customer's file is stored by its name as shown (MailFile, the layout
+// row) and may be typed so. Such a name must fit one entry of its folder:
+// where two fit it (ZO\xCB.CSV, shown ZOË.CSV, beside zoë.csv; Zo\xEB.csv
+// beside Zoë.csv) either could be read, and one of them is another
+// customer's.
+
+// "The name <path> fits more than one file in its folder (capitals and small
+// letters count alike)." Each program adds what to do.
+std::string ambiguousNameText(std::string_view shownPath);
+
+// A customer's file name that more than one entry of its folder fits.
+class AmbiguousFileName : public std::runtime_error {
+public:
+    explicit AmbiguousFileName(std::string shownPath);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The entry a customer's file name (as shown; its folder part taken as
+// given) names: the one entry of the folder, of whatever kind, whose shown
+// name equals the name's last part without regard to case and trailing
+// blanks. Nullopt when there is none; AmbiguousFileName when there is more
+// than one, an exact spelling included; NotRegularFile when the one is not a
+// regular file (links are followed).
+std::optional<std::filesystem::path> namedFile(std::string_view shownPath);
 
 // The name of the file (not folder) present whose name (as shown) equals the
 // last part of `name` ignoring case and trailing blanks, or nullopt; the
