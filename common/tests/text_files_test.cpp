@@ -58,11 +58,9 @@ TEST_F(FilesTest, ANameThatIsNotUtf8IsFoundByTheNameShown) {
     EXPECT_EQ(shownFileName("Zoë.csv"), "Zoë.csv");
     EXPECT_EQ(findFile("Zoë.csv", dir_), "Zo\xEB.csv");
     EXPECT_EQ(findFile("ZOË.CSV", dir_), "Zo\xEB.csv");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zo\xEB.csv");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "ZOË.CSV")), dir_ / "ZOË.CSV");  // exactly as shown, case included
+    EXPECT_EQ(namedFile(utf8FromPath(dir_ / "ZOË.CSV")), dir_ / "Zo\xEB.csv");
     // A file of that very name in UTF-8 is itself.
     put("Zoë.csv", "u");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zoë.csv");
     EXPECT_EQ(findFile("Zoë.csv", dir_), "Zoë.csv");
 }
 
@@ -112,6 +110,19 @@ TEST_F(FilesTest, ACustomersFileNameFitsOneEntryOrIsRefused) {
             EXPECT_EQ(namedFile(name), std::nullopt) << c.what;
         }
     }
+}
+
+// A name about to be stored must find again the file that was read.
+TEST_F(FilesTest, AStoredNameFindsTheFileRead) {
+    put("ZO\xCB.CSV", "chosen");
+    const std::string shown = utf8FromPath(dir_) + "/ZOË.CSV";
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::FindsIt);
+    put("zoë.csv", "another customer's");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Ambiguous);
+    fs::rename(dir_ / "ZO\xCB.CSV", dir_ / "renamed.csv");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Elsewhere);
+    fs::remove(dir_ / "zoë.csv");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Elsewhere);
 }
 
 TEST_F(FilesTest, FolderPartAndDirectories) {
