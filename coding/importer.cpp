@@ -265,7 +265,8 @@ void Importer::donoquote(const std::string& mailFile, const LayoutRow& layout) {
 namespace {
 
 // The customer's file: the path as given, its file name matched without
-// regard to case.
+// regard to case. A name two files fit is refused: either might be another
+// customer's.
 fs::path inputFile(const std::string& mailFile) {
     if (trim(mailFile).empty()) throw unexpected(failure::BadFileName, "Bad file name: no file is named.");
     const fs::path given = pathFromUtf8(mailFile);
@@ -273,14 +274,16 @@ fs::path inputFile(const std::string& mailFile) {
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw unexpected(failure::PathNotFound, "Path not found: " + utf8FromPath(folder));
+    std::optional<fs::path> file;
     try {
-        refuseNonRegular(given);
+        file = namedFile(mailFile);
     } catch (const NotRegularFile&) {
         throw ReaderFailure{ReaderFailure::Kind::NotRegularFile, mailFile, 0, {}};
+    } catch (const AmbiguousFileName&) {
+        throw ReaderFailure{ReaderFailure::Kind::AmbiguousName, mailFile, 0, {}};
     }
-    const auto name = findFile(utf8FromPath(given.filename()), folder.empty() ? fs::path(".") : folder);
-    if (!name) throw ReaderFailure{ReaderFailure::Kind::FileNotFound, mailFile, 0, {}};
-    return folder.empty() ? fs::path(*name) : folder / *name;
+    if (!file) throw ReaderFailure{ReaderFailure::Kind::FileNotFound, mailFile, 0, {}};
+    return *file;
 }
 
 // The first look every program takes at a customer's file: one that is no
@@ -289,7 +292,7 @@ fs::path inputFile(const std::string& mailFile) {
 // the reader, which says why.
 void refuseUnreadable(const fs::path& file, const std::string& mailFile) {
     auto refuse = [&](ReaderFailure::Kind kind) { return ReaderFailure{kind, mailFile, 0, {}}; };
-    switch (checkTextFile(utf8FromPath(file))) {
+    switch (checkTextFile(file)) {
     case FileProblem::None:
     case FileProblem::CannotOpen: return;
     case FileProblem::NotFound: throw refuse(ReaderFailure::Kind::FileNotFound);

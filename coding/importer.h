@@ -43,7 +43,8 @@ struct ReaderFailure {
     // UnclosedQuote: in a file of type "C", a quoted field that opens on
     // `line` and is not closed properly by `lastLine` (lines.h).
     enum class Kind {
-        FileNotFound, NotRegularFile, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, UnclosedQuote, Unexpected
+        FileNotFound, NotRegularFile, AmbiguousName, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, UnclosedQuote,
+        Unexpected
     };
     Kind kind;
     std::string path;         // all but Unexpected: the file as named in MailFile

@@ -5,6 +5,7 @@
 #include "common/programstart.h"
 #include "common/suitetexts.h"
 #include "common/text/chars.h"
+#include "common/text/files.h"
 #include "common/text/lines.h"
 #include "platform/platform.h"
 #include "platform/strings.h"
@@ -291,6 +292,9 @@ void ImportWindow::readerFailed(const ReaderFailure& f) {
         case ReaderFailure::Kind::FileNotFound: text = QStringLiteral("File %1 not found.").arg(qs(f.path)); break;
         case ReaderFailure::Kind::NotRegularFile:
             text = QStringLiteral("File %1 is not a regular file.").arg(qs(f.path));
+            break;
+        case ReaderFailure::Kind::AmbiguousName:
+            text = qs(ambiguousNameText(f.path)) + QStringLiteral(" Rename one of the files, then import the file again.");
             break;
         case ReaderFailure::Kind::Utf16: text = QString::fromLatin1(texts::Utf16File); break;
         case ReaderFailure::Kind::NotText: text = QString::fromLatin1(texts::NotTextFile); break;

@@ -7,8 +7,10 @@
 #include "designer/partbox.h"
 
 #include "common/text/chars.h"
+#include "common/text/files.h"
 #include "common/text/lines.h"
 #include "common/text/numtext.h"
+#include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/strings.h"
@@ -281,7 +283,19 @@ bool DesignerWindow::startFile(const std::string& path) {
                               "cannot be stored."));
         return false;
     }
-    switch (checkSampleFile(path)) {
+    if (entry_.empty()) {
+        // No entry handed over: the name decides which file is read.
+        try {
+            entry_ = qv::namedFile(path).value_or(qv::pathFromUtf8(path));
+        } catch (const qv::AmbiguousFileName& e) {
+            refuse(qs(e.what()) + QStringLiteral(" Rename one of the files, then choose the file again."));
+            return false;
+        } catch (const qv::NotRegularFile&) {
+            refuse(QStringLiteral("File ") + shown + QStringLiteral(" is not a regular file."));
+            return false;
+        }
+    }
+    switch (checkSampleFile(entry_)) {
     case FileProblem::None: break;
     case FileProblem::NotFound: refuse(QStringLiteral("File ") + shown + QStringLiteral(" not found.")); return false;
     case FileProblem::NotRegular:
@@ -299,7 +313,7 @@ bool DesignerWindow::startFile(const std::string& path) {
     }
 
     try {
-        file_.open(path);
+        file_.open(entry_);
         file_.readLine(current_);
         sample_ = current_;
         fileType_ = DetectType(sample_);
@@ -413,9 +427,27 @@ bool DesignerWindow::CheckLayout() {
     return true;
 }
 
+// The name stored is the one shown, which the import looks up: it must
+// find the file read and no other.
+bool DesignerWindow::storedNameFindsFileRead() {
+    const std::string name = lblFile_->text().toStdString();
+    switch (qv::checkStoredName(name, entry_)) {
+    case qv::StoredName::FindsIt: return true;
+    case qv::StoredName::Ambiguous:
+        messages().msgBox(qs(qv::ambiguousNameText(name)) +
+                          QStringLiteral(" Rename one of the files, then press OK again."));
+        return false;
+    case qv::StoredName::Elsewhere:
+        messages().msgBox(qs(qv::goneSinceChosenText(name)) + QStringLiteral(" Choose the file again."));
+        return false;
+    }
+    return false;
+}
+
 void DesignerWindow::cmdOK_Click() {
     if (ended_ || !db_) return;
     if (!CheckLayout()) return;
+    if (!storedNameFindsFileRead()) return;
     const LayoutRow row = buildLayoutRow(fileType_, model_.numbers(), columns_, chkSkipFirst_->isChecked(),
                                          lblFile_->text().toStdString());
     try {

@@ -1,6 +1,7 @@
 // frmDovanet, "Define File Layout": the layout designer's working window. The
 // file chooser shows it with the chosen file in lblFile and the headings
-// answer in DummyField; the first focus of OK reads the file's first records
+// answer in DummyField (and the entry chosen, which is the file read); the
+// first focus of OK reads the file's first records
 // and lists its fields; the user drags fields onto the 18 part boxes, steps
 // through sample records, and OK stores the layout in the first row of
 // `data` and the path in parmcode MailFile, which ends the program. A
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -78,6 +80,10 @@ public:
 
     QLabel* lblFile() const { return lblFile_; }
     QLabel* DummyField() const { return dummyField_; }
+    // The entry the chooser handed over with lblFile, which the start reads;
+    // without one, the start reads the file lblFile names.
+    void setChosenFile(const std::filesystem::path& entry) { entry_ = entry; }
+    const std::filesystem::path& fileRead() const { return entry_; }
     QListWidget* lstFields() const { return lstFields_; }
     QLineEdit* partBox(Part p) const { return boxes_[static_cast<std::size_t>(p)]; }
     QLineEdit* sampleBox(SampleBox s) const { return samples_[static_cast<std::size_t>(s)]; }
@@ -93,6 +99,7 @@ private:
     void buildControls();
     bool startFile(const std::string& path);
     void refuse(const QString& message);
+    bool storedNameFindsFileRead();
     void cut();
     void readFirstDataRecord();
     void setMarker(const std::string& m);
@@ -107,6 +114,7 @@ private:
     bool started_ = false;
     bool headings_ = false;
     std::string fileType_;
+    std::filesystem::path entry_;  // the file read, as on disk
     SampleFile file_;
     std::string current_;
     std::string sample_;

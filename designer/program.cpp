@@ -32,6 +32,7 @@ DesignerWindow* showDesigner(const filesel::FileChooser::Accepted& accepted, con
     // Read when OK first gets the focus, which is after this.
     form->DummyField()->setText(accepted.headings);
     form->lblFile()->setText(accepted.path);
+    form->setChosenFile(accepted.file);
     return form;
 }
 

@@ -1,14 +1,11 @@
 #include "designer/samplefile.h"
 
-#include "common/text/files.h"
-#include "platform/files.h"
-
 namespace qv::designer {
 
-void SampleFile::open(const std::string& path) {
+void SampleFile::open(const std::filesystem::path& file) {
     close();
-    path_ = path;
-    reader_ = std::make_unique<LineReader>(realPath(path));
+    path_ = file;
+    reader_ = std::make_unique<LineReader>(file);
     hasNext_ = reader_->readLine(next_);
 }
 

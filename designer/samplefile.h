@@ -6,6 +6,7 @@
 #include "common/text/lines.h"
 #include "common/text/textfile.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,13 +14,13 @@ namespace qv::designer {
 
 // Looks at a file before the designer works on it (common/text/textfile.h).
 using qv::FileProblem;
-inline FileProblem checkSampleFile(const std::string& path) { return qv::checkTextFile(path); }
+inline FileProblem checkSampleFile(const std::filesystem::path& file) { return qv::checkTextFile(file); }
 
 class SampleFile {
 public:
-    // Opens (or reopens) the file at its beginning; std::system_error when
-    // it cannot be opened.
-    void open(const std::string& path);
+    // Opens (or reopens) the file, as it stands on disk, at its beginning;
+    // std::system_error when it cannot be opened.
+    void open(const std::filesystem::path& file);
     void reopen() { open(path_); }
     void close();
     bool isOpen() const { return reader_ != nullptr; }
@@ -30,7 +31,7 @@ public:
     bool atEnd() const { return !hasNext_; }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
     std::unique_ptr<LineReader> reader_;
     std::string next_;
     bool hasNext_ = false;

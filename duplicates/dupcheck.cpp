@@ -263,7 +263,8 @@ void DupWork::forEachKept(const std::function<void(int64_t, const Fields&)>& vis
 // ---- the run ---------------------------------------------------------------
 
 RunEnd checkFile(DupWork& work, const CheckSetup& setup, Decider& decider, const RunHooks& hooks) {
-    qv::LineReader in(qv::realPath(setup.path), recordForm(setup.layout.fileType));
+    qv::LineReader in(setup.file.empty() ? qv::pathFromUtf8(setup.path) : setup.file,
+                      recordForm(setup.layout.fileType));
     int64_t recNum = 1;
     int counter = 1;
     if (hooks.showRecord) hooks.showRecord(recNum);

@@ -125,9 +125,10 @@ public:
 
 // What the run reads from the key-field form.
 struct CheckSetup {
-    std::string path;              // the chosen file
+    std::string path;              // the chosen file, as shown (messages name it so)
     FileLayout layout;             // format, columns, number of list entries
     std::vector<bool> selected;    // per list entry
+    std::filesystem::path file;    // the entry chosen, which is read; `path` itself when empty
 };
 
 struct RunHooks {

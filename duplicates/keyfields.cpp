@@ -93,9 +93,9 @@ std::string keyCaption(int i, bool headings, const std::string& fieldText) {
     return std::string("Column ") + c + c;
 }
 
-KeyScan scanKeyFields(const std::string& path, bool headings) {
+KeyScan scanKeyFields(const std::filesystem::path& file, bool headings) {
     KeyScan scan;
-    switch (qv::checkTextFile(path)) {
+    switch (qv::checkTextFile(file)) {
     case qv::FileProblem::None: break;
     case qv::FileProblem::NotFound: scan.problem = ScanProblem::NotFound; return scan;
     case qv::FileProblem::NotRegular: scan.problem = ScanProblem::NotRegular; return scan;
@@ -109,7 +109,6 @@ KeyScan scanKeyFields(const std::string& path, bool headings) {
         return scan;
     }
     try {
-        const std::filesystem::path file = qv::realPath(path);
         std::string r1, r2, r3;
         // The first line tells a quoted file, whose records the run reads
         // with the line breaks inside their quoted fields: so are they read

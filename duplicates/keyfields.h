@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,9 +83,9 @@ struct KeyScan {
     std::vector<std::string> captions;  // the key list, in field order
 };
 
-// Form_Load's reading of the chosen file: the first record (and for fixed
-// columns the second and third), the format test, the split or the column
-// finder, and the list's captions.
-KeyScan scanKeyFields(const std::string& path, bool headings);
+// Form_Load's reading of the chosen file (the entry itself, as on disk): the
+// first record (and for fixed columns the second and third), the format
+// test, the split or the column finder, and the list's captions.
+KeyScan scanKeyFields(const std::filesystem::path& file, bool headings);
 
 }  // namespace qv::duplicates

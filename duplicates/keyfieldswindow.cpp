@@ -82,13 +82,14 @@ KeyFieldsWindow::KeyFieldsWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
 }
 
 bool KeyFieldsWindow::Form_Load(const filesel::FileChooser& chooser) {
-    return loadFile(chooser.lblFile()->text(), chooser.DummyField()->text());
+    return loadFile(chooser.lblFile()->text(), chooser.DummyField()->text(), chooser.chosenFile());
 }
 
-bool KeyFieldsWindow::loadFile(const QString& path, const QString& dummyField) {
+bool KeyFieldsWindow::loadFile(const QString& path, const QString& dummyField, const std::filesystem::path& file) {
     const bool headings = qv::leadingNumber(dummyField.toStdString()) == 6;
     path_ = path;
-    const KeyScan scan = scanKeyFields(path.toStdString(), headings);
+    file_ = file;
+    const KeyScan scan = scanKeyFields(file, headings);
     if (scan.problem != ScanProblem::None) {
         messages().msgBox(problemText(scan.problem, path, scan.line, scan.lastLine), Buttons::OkOnly);
         return false;
@@ -108,7 +109,7 @@ void KeyFieldsWindow::cmdAll_Click() {
 }
 
 CheckSetup KeyFieldsWindow::setup() const {
-    CheckSetup s{path_.toStdString(), layout_, {}};
+    CheckSetup s{path_.toStdString(), layout_, {}, file_};
     for (int i = 0; i < lstKeys_->count(); ++i) s.selected.push_back(lstKeys_->item(i)->isSelected());
     return s;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 
 class QLabel;
@@ -30,11 +31,11 @@ public:
     using StartRun = std::function<void(KeyFieldsWindow& form, const CheckSetup& setup)>;
     void setStartRun(StartRun start) { startRun_ = std::move(start); }
 
-    // Form_Load: reads lblFile and DummyField of the chooser, then the file.
-    // False, after a message, when the file cannot be used: the user chooses
-    // again.
+    // Form_Load: reads lblFile and DummyField of the chooser, then the file
+    // it chose (its entry, which the run reads too). False, after a message,
+    // when the file cannot be used: the user chooses again.
     bool Form_Load(const filesel::FileChooser& chooser);
-    bool loadFile(const QString& path, const QString& dummyField);
+    bool loadFile(const QString& path, const QString& dummyField, const std::filesystem::path& file);
 
     void cmdAll_Click();
     void cmdOK_Click();
@@ -48,6 +49,7 @@ public:
 
 private:
     QString path_;
+    std::filesystem::path file_;
     FileLayout layout_;
     bool allSelected_ = false;  // by the toggle: its next press deselects
     StartRun startRun_;

@@ -484,6 +484,16 @@ TEST_F(Window, ARunThatCannotGoOnEndsTheSequence) {
          },
          QString("File %1 is not a regular file.").arg(QString::fromStdString((dir_ / "folder.csv").string())),
          Icon::Critical},
+        {"a name two files fit",
+         [&] {
+             writeFile("ZO\xCB.CSV", {"a,LEEDS"});
+             writeFile("zo\xC3\xAB.csv", {"b,LEEDS"});
+             setLayout((dir_ / "ZOË.CSV").string(), "N", "N", {{Name1, {1, 1}}, {Town, {2, 2}}});
+         },
+         QString("The name %1 fits more than one file in its folder (capitals and small letters count alike). "
+                 "Rename one of the files, then import the file again.")
+             .arg(QString::fromStdString((dir_ / "ZOË.CSV").string())),
+         Icon::Critical},
         {"a file that is no text",
          [&] {
              std::ofstream(dir_ / "binary.csv", std::ios::binary) << std::string("PK\x03\x04\0\0", 6);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -293,6 +294,55 @@ TEST_F(CodingJob, ALayoutOfTypeDOrOfAnUnknownTypeKeepsTheEarlierJob) {
         EXPECT_TRUE(jobSorted());
         EXPECT_EQ(counters_.processed, 0);
         EXPECT_TRUE(printer_.events().empty());
+    }
+}
+
+// MailFile holds the name as shown. A name that fits two files (one in
+// another case, or one whose name is not UTF-8 and shows the same) could read
+// another customer's records: it is refused before the earlier job, its bags
+// and its keys are touched. A name that fits one file reads that file.
+TEST_F(CodingJob, ANameThatFitsTwoFilesIsRefusedAndOneThatFitsOneIsRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // name on disk, its one customer
+        std::string mailFile;
+        std::optional<std::string> reads;  // the customer imported; nullopt: refused
+    };
+    const Case cases[] = {
+        {"shown alike but for case", {{"ZO\xCB.CSV", "Windows Name"}, {"zoë.csv", "Other Customer"}}, "ZOË.CSV",
+         std::nullopt},
+        {"shown the same", {{"Zo\xEB.csv", "Windows Name"}, {"Zoë.csv", "Other Customer"}}, "Zoë.csv",
+         std::nullopt},
+        {"an exact spelling beside another case", {{"cust.csv", "Lower Case"}, {"CUST.CSV", "Upper Case"}},
+         "cust.csv", std::nullopt},
+        {"a name not UTF-8, alone", {{"ZO\xCB.CSV", "Windows Name"}}, "zoë.csv", "Windows Name"},
+        {"another case, alone", {{"CUST.CSV", "Upper Case"}}, "cust.csv", "Upper Case"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "case" + std::to_string(++n);
+        std::filesystem::create_directory(dir_ / folder);
+        for (const auto& [file, customer] : c.files)
+            writeFile(folder + "/" + file, {"\"" + customer + "\",\"1 Street\",\"LEEDS\",\"LS1 4AB\""});
+        const auto before = earlierJob();
+        qv::testkit::sortTheJobStanding();
+        ASSERT_TRUE(jobSorted());
+        const std::string mailFile = (dir_ / folder / c.mailFile).string();
+        commaLayout(mailFile);
+        const JobResult r = run();
+        if (c.reads) {
+            EXPECT_EQ(r.outcome, JobOutcome::Done);
+            EXPECT_EQ(workNames(), std::vector<std::string>{*c.reads});
+        } else {
+            EXPECT_EQ(r.outcome, JobOutcome::ReaderFailed);
+            ASSERT_TRUE(r.failure);
+            EXPECT_EQ(r.failure->kind, ReaderFailure::Kind::AmbiguousName);
+            EXPECT_EQ(r.failure->path, mailFile);
+            EXPECT_EQ(workNames(), before);
+            EXPECT_TRUE(jobSorted());
+            EXPECT_EQ(printer_.count(RecordingPrinter::EventKind::EndDoc), 0);
+        }
     }
 }
 

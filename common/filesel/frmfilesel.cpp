@@ -36,6 +36,12 @@ const QString kNoFile = QStringLiteral("A file must be selected before you can c
 const QString kHeadings =
     QStringLiteral("Do you want to use the first record of the selected file as field headings?");
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kEntryRole = Qt::UserRole + 1;  // File1: the entry's name on disk
+
+QString withoutTrailingBlanks(QString s) {
+    while (s.endsWith(u' ')) s.chop(1);
+    return s;
+}
 
 QString cleanFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
 
@@ -206,32 +212,36 @@ void FileChooser::fillFolders() {
     dir1_->setCurrentItem(current);
 }
 
-QStringList listedFiles(const QString& folder) {
+std::vector<ListedFile> listedFiles(const QString& folder) {
     // Qt leaves out a name that is not UTF-8 ("Zo\xEB.csv" from an archive of
     // Windows names): the folder is read here, each name shown as the
-    // programs show it, which finds the file again (common/text/files.h).
+    // programs show it (common/text/files.h), each row keeping its entry.
     // As QDir::Files: regular files and links to them, hidden ones left out.
     namespace fs = std::filesystem;
-    QStringList names;
+    std::vector<ListedFile> files;
     std::error_code ec;
     for (fs::directory_iterator it(qv::pathFromUtf8(folder.toStdString()), ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code e;
         if (!it->is_regular_file(e)) continue;
         const QString name = QString::fromStdString(qv::shownFileName(it->path().filename()));
-        if (!name.startsWith(u'.')) names << name;
+        if (!name.startsWith(u'.')) files.push_back({name, it->path().filename()});
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
+        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+        if (c != 0) return c < 0;
+        return a.name != b.name ? a.name < b.name : a.entry < b.entry;
     });
-    return names;
+    return files;
 }
 
 void FileChooser::fillFiles() {
     file1_->clear();
-    for (const QString& n : listedFiles(path_))
-        if (matchesPattern(n, pattern_)) file1_->addItem(n);
+    for (const ListedFile& f : listedFiles(path_)) {
+        if (!matchesPattern(f.name, pattern_)) continue;
+        auto* item = new QListWidgetItem(f.name, file1_);
+        item->setData(kEntryRole, QByteArray::fromStdString(f.entry.native()));
+    }
     file1_->setCurrentRow(-1);
     file1_->clearSelection();
 }
@@ -278,8 +288,23 @@ void FileChooser::AcceptFile() {
         messages().msgBox(kNoFile, Buttons::OkOnly);
         return;
     }
+    // Rows that show one name cannot be told apart: the user would not know
+    // which file is taken.
+    const QListWidgetItem* row = file1_->selectedItems().first();
+    for (int i = 0; i < file1_->count(); ++i) {
+        const QListWidgetItem* other = file1_->item(i);
+        if (other != row && withoutTrailingBlanks(other->text()) == withoutTrailingBlanks(name)) {
+            messages().msgBox(QStringLiteral("More than one file in this folder is shown as %1. Rename one of them, "
+                                             "then choose the file again.")
+                                  .arg(withoutTrailingBlanks(name)),
+                              Buttons::OkOnly);
+            return;
+        }
+    }
     const QString path = composePath(path_, name);
-    Accepted accepted{path, QString()};
+    chosen_ = qv::pathFromUtf8(path_.toStdString()) /
+              std::filesystem::path(row->data(kEntryRole).toByteArray().toStdString());
+    Accepted accepted{path, QString(), chosen_};
     if (variant_ != Variant::Console) {
         const Answer a = messages().msgBox(kHeadings, Buttons::YesNo);
         accepted.headings = QString::number(qv::platform::resultCode(a));

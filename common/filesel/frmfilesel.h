@@ -14,16 +14,20 @@
 //                              and stays open.
 //
 // The hand-over is the program's NextForm callback, which shows its next
-// form. The chooser never opens the chosen file: the programs open the path
-// it hands over through qv::realPath or qv::findFile, which find a file whose
-// name is not UTF-8 by the name shown for it.
+// form. The chooser never opens the chosen file. It hands over the path as
+// shown, which the programs store and name in messages, and the entry
+// itself, which they read: a name that is not UTF-8 is shown decoded, and
+// two entries may show alike or differ only in case. Two rows that show
+// the same name cannot be told apart, so neither is accepted.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -55,19 +59,25 @@ QString patternForCaption(const QString& caption);
 bool matchesPattern(const QString& fileName, const QString& pattern);
 // Folder and file name with one separator between them.
 QString composePath(const QString& folder, const QString& fileName);
+// A row of the file list: the name shown, and the entry's name on disk.
+struct ListedFile {
+    QString name;
+    std::filesystem::path entry;
+};
 // The files the list shows for a folder, by name without regard to case: a
-// name that is not UTF-8 shown as well as it can be (qv::shownFileName),
-// the name that finds it again (qv::realPath, qv::findFile).
-QStringList listedFiles(const QString& folder);
+// name that is not UTF-8 shown as well as it can be (qv::shownFileName).
+std::vector<ListedFile> listedFiles(const QString& folder);
 
 class FileChooser : public QWidget {
     Q_OBJECT
 public:
-    // What an accepted file hands on: its full path and, where the question
-    // is asked, the answer as the message-box result code ("6" Yes, "7" No).
+    // What an accepted file hands on: its full path as shown, where the
+    // question is asked the answer as the message-box result code ("6" Yes,
+    // "7" No), and the entry chosen (folder and name on disk), to be read.
     struct Accepted {
         QString path;
         QString headings;
+        std::filesystem::path file;
     };
     using NextForm = std::function<void(FileChooser& chooser, const Accepted& accepted)>;
 
@@ -103,6 +113,9 @@ public:
     bool chooseDrive(const QString& entry);
     bool chooseFileType(const QString& caption);     // as a choice from the filter
 
+    // The entry of the file last accepted (Accepted::file).
+    const std::filesystem::path& chosenFile() const { return chosen_; }
+
     QLineEdit* TxtFile() const { return txtFile_; }     // Console only
     QLabel* DummyField() const { return dummyField_; }  // DuplicateChecker only
     QLabel* lblFile() const { return lblFile_; }        // DuplicateChecker only
@@ -119,6 +132,7 @@ private:
     std::function<void()> endProgram_;
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
+    std::filesystem::path chosen_;
     int driveIndex_ = -1;
 
     QLabel* label1_ = nullptr;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace qv;
@@ -57,12 +58,71 @@ TEST_F(FilesTest, ANameThatIsNotUtf8IsFoundByTheNameShown) {
     EXPECT_EQ(shownFileName("Zoë.csv"), "Zoë.csv");
     EXPECT_EQ(findFile("Zoë.csv", dir_), "Zo\xEB.csv");
     EXPECT_EQ(findFile("ZOË.CSV", dir_), "Zo\xEB.csv");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zo\xEB.csv");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "ZOË.CSV")), dir_ / "ZOË.CSV");  // exactly as shown, case included
+    EXPECT_EQ(namedFile(utf8FromPath(dir_ / "ZOË.CSV")), dir_ / "Zo\xEB.csv");
     // A file of that very name in UTF-8 is itself.
     put("Zoë.csv", "u");
-    EXPECT_EQ(realPath(utf8FromPath(dir_ / "Zoë.csv")), dir_ / "Zoë.csv");
     EXPECT_EQ(findFile("Zoë.csv", dir_), "Zoë.csv");
+}
+
+// A customer's file name as stored or typed must fit one entry of its folder:
+// two that fit it, whatever their kind or spelling, leave it refused, for
+// either might be another customer's file.
+TEST_F(FilesTest, ACustomersFileNameFitsOneEntryOrIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // names on disk; a trailing '/' makes a folder
+        std::string name;                // as stored or typed, in dir_
+        std::optional<std::string> found;  // name on disk; nullopt with `ambiguous` false: none
+        bool ambiguous;
+    };
+    const Case cases[] = {
+        {"case ignored", {"CUST.CSV"}, "cust.csv", "CUST.CSV", false},
+        {"trailing blanks", {"cust.csv"}, "cust.csv  ", "cust.csv", false},
+        {"a name not UTF-8 by its name shown", {"ZO\xCB.CSV"}, "Zoë.csv", "ZO\xCB.CSV", false},
+        {"missing", {"other.csv"}, "cust.csv", std::nullopt, false},
+        {"shown alike in another case", {"ZO\xCB.CSV", "zoë.csv"}, "ZOË.CSV", std::nullopt, true},
+        {"shown alike exactly", {"Zo\xEB.csv", "Zoë.csv"}, "Zoë.csv", std::nullopt, true},
+        {"an exact spelling beside another case", {"a.txt", "A.TXT"}, "a.txt", std::nullopt, true},
+        {"a folder of the name too", {"cust.csv", "CUST.CSV/"}, "cust.csv", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        qv::testkit::TempFolder folder;
+        for (const auto& f : c.files) {
+            if (f.back() == '/')
+                fs::create_directory(folder.dir() / f.substr(0, f.size() - 1));
+            else
+                std::ofstream(folder.dir() / f) << "x";
+        }
+        const std::string name = utf8FromPath(folder.dir()) + "/" + c.name;
+        if (c.ambiguous) {
+            try {
+                namedFile(name);
+                ADD_FAILURE() << c.what << ": not refused";
+            } catch (const AmbiguousFileName& e) {
+                EXPECT_EQ(std::string(e.what()), "The name " + name +
+                                                     " fits more than one file in its folder (capitals and small "
+                                                     "letters count alike).")
+                    << c.what;
+            }
+        } else if (c.found) {
+            EXPECT_EQ(namedFile(name), folder.dir() / *c.found) << c.what;
+        } else {
+            EXPECT_EQ(namedFile(name), std::nullopt) << c.what;
+        }
+    }
+}
+
+// A name about to be stored must find again the file that was read.
+TEST_F(FilesTest, AStoredNameFindsTheFileRead) {
+    put("ZO\xCB.CSV", "chosen");
+    const std::string shown = utf8FromPath(dir_) + "/ZOË.CSV";
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::FindsIt);
+    put("zoë.csv", "another customer's");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Ambiguous);
+    fs::rename(dir_ / "ZO\xCB.CSV", dir_ / "renamed.csv");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Elsewhere);
+    fs::remove(dir_ / "zoë.csv");
+    EXPECT_EQ(checkStoredName(shown, dir_ / "ZO\xCB.CSV"), StoredName::Elsewhere);
 }
 
 TEST_F(FilesTest, FolderPartAndDirectories) {

@@ -53,6 +53,10 @@ TEST(CheckTextFile, Problems) {
         // Old editors padded the last block with Ctrl-Z: still text.
         {write("padded.csv", "a,b\r\n" + std::string(122, '\x1A')), qv::FileProblem::None},
         {write("crlines.csv", std::string(5000, 'x') + "\r" + std::string(5000, 'y') + "\r"), qv::FileProblem::None},
+        // The entry itself is looked at, not another whose name is alike.
+        {(dir / "PIPE.CSV").string(), qv::FileProblem::NotFound},
+        {write("Zo\xEB.csv", "a,b"), qv::FileProblem::None},
+        {write("Zo\xC3\xAB.csv", ""), qv::FileProblem::Empty},
     };
     for (const auto& c : cases) EXPECT_EQ(qv::checkTextFile(c.path), c.problem) << c.path;
 }

@@ -58,16 +58,49 @@ fs::path mustFind(std::string_view name, const fs::path& folder) {
 
 std::string shownFileName(const fs::path& name) { return shown(utf8FromPath(name)); }
 
-fs::path realPath(std::string_view shownPath) {
-    const fs::path given = pathFromUtf8(shownPath);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(given, ec))) return given;
+std::string ambiguousNameText(std::string_view shownPath) {
+    return "The name " + std::string(shownPath) +
+           " fits more than one file in its folder (capitals and small letters count alike).";
+}
+
+AmbiguousFileName::AmbiguousFileName(std::string shownPath)
+    : std::runtime_error(ambiguousNameText(shownPath)), path_(std::move(shownPath)) {}
+
+std::optional<fs::path> namedFile(std::string_view shownPath) {
+    const fs::path given = pathFromUtf8(dropTrailingBlanks(shownPath));
     const std::string want = utf8FromPath(given.filename());
-    if (want.empty()) return given;
+    if (want.empty()) return std::nullopt;
     const fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (shownFileName(it->path().filename()) == want) return given.parent_path() / it->path().filename();
-    return given;
+    // Every entry is looked at, the one of the exact spelling too: on this
+    // file system two names the old one held for one can stand side by side.
+    std::optional<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!equalsIgnoreCase(dropTrailingBlanks(shownFileName(it->path().filename())), want)) continue;
+        if (found) throw AmbiguousFileName(std::string(shownPath));
+        found = given.parent_path() / it->path().filename();
+    }
+    if (found) {
+        std::error_code e;
+        const auto st = fs::status(*found, e);
+        if (!e && fs::exists(st) && !fs::is_regular_file(st)) throw NotRegularFile(*found);
+    }
+    return found;
+}
+
+StoredName checkStoredName(std::string_view shownPath, const fs::path& entry) {
+    try {
+        const auto found = namedFile(shownPath);
+        return found && found->filename() == entry.filename() ? StoredName::FindsIt : StoredName::Elsewhere;
+    } catch (const AmbiguousFileName&) {
+        return StoredName::Ambiguous;
+    } catch (const NotRegularFile&) {
+        return StoredName::Elsewhere;  // the entry read was a regular file
+    }
+}
+
+std::string goneSinceChosenText(std::string_view shownPath) {
+    return "File " + std::string(shownPath) + " was renamed or removed after it was chosen.";
 }
 
 std::optional<std::string> findFile(std::string_view name, const fs::path& folder) {

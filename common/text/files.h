@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,11 +30,44 @@ namespace qv {
 // other byte read as Windows-1252).
 std::string shownFileName(const std::filesystem::path& name);
 
-// The file a path as the programs show it names: the path itself when
-// anything is there, else the entry of its folder whose name shows as the
-// path's last part (exactly, case included), else the path as given. A name
-// that is not UTF-8 is so opened by its real name.
-std::filesystem::path realPath(std::string_view shownPath);
+// A customer's file is stored by its name as shown (MailFile, the layout
+// row) and may be typed so. Such a name must fit one entry of its folder:
+// where two fit it (ZO\xCB.CSV, shown ZOË.CSV, beside zoë.csv; Zo\xEB.csv
+// beside Zoë.csv) either could be read, and one of them is another
+// customer's. A program handed the entry itself (a row of the file chooser)
+// reads that entry and looks no name up.
+
+// "The name <path> fits more than one file in its folder (capitals and small
+// letters count alike)." Each program adds what to do.
+std::string ambiguousNameText(std::string_view shownPath);
+
+// A customer's file name that more than one entry of its folder fits.
+class AmbiguousFileName : public std::runtime_error {
+public:
+    explicit AmbiguousFileName(std::string shownPath);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The entry a customer's file name (as shown; its folder part taken as
+// given) names: the one entry of the folder, of whatever kind, whose shown
+// name equals the name's last part without regard to case and trailing
+// blanks. Nullopt when there is none; AmbiguousFileName when there is more
+// than one, an exact spelling included; NotRegularFile when the one is not a
+// regular file (links are followed).
+std::optional<std::filesystem::path> namedFile(std::string_view shownPath);
+
+// Whether a name about to be stored finds again the entry that was read
+// (`entry`, in the name's folder): FindsIt; Ambiguous when more than one
+// entry fits the name; Elsewhere when it finds another entry or none (the
+// file was renamed or removed after it was chosen).
+enum class StoredName { FindsIt, Ambiguous, Elsewhere };
+StoredName checkStoredName(std::string_view shownPath, const std::filesystem::path& entry);
+
+// "File <path> was renamed or removed after it was chosen."
+std::string goneSinceChosenText(std::string_view shownPath);
 
 // The name of the file (not folder) present whose name (as shown) equals the
 // last part of `name` ignoring case and trailing blanks, or nullopt; the

@@ -1,8 +1,6 @@
 #include "common/text/textfile.h"
 
-#include "common/text/files.h"
 #include "common/text/lines.h"
-#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,15 +43,13 @@ bool holdsNoRecord(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-FileProblem checkTextFile(const std::string& path) {
-    const std::filesystem::path p = realPath(path);
+FileProblem checkTextFile(const std::filesystem::path& p) {
+    // The entry itself, not whatever else in its folder a name would match:
+    // the caller has chosen the file.
     std::error_code ec;
-    try {
-        refuseNonRegular(p);
-    } catch (const NotRegularFile&) {
-        return FileProblem::NotRegular;
-    }
-    if (!std::filesystem::exists(p, ec)) return FileProblem::NotFound;
+    const auto st = std::filesystem::status(p, ec);
+    if (ec || !std::filesystem::exists(st)) return FileProblem::NotFound;
+    if (!std::filesystem::is_regular_file(st)) return FileProblem::NotRegular;
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) return FileProblem::CannotOpen;
     unsigned char buf[4096];

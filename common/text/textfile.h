@@ -5,7 +5,7 @@
 // Ctrl-Z on to its end).
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 namespace qv {
 
@@ -21,6 +21,8 @@ enum class FileProblem { None, NotFound, NotRegular, CannotOpen, Utf16, NotText,
 // the padding. Empty: the line reader would find no record (nothing before
 // the first Ctrl-Z) and only padding follows. TextAfterEnd: nothing before
 // the first Ctrl-Z, but records after it; the mark stands on line 1.
-FileProblem checkTextFile(const std::string& path);
+// `file` is the entry itself (no name is looked up): NotFound when nothing
+// is there, NotRegular when it is no regular file (links are followed).
+FileProblem checkTextFile(const std::filesystem::path& file);
 
 }  // namespace qv

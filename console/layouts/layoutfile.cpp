@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <fstream>
+#include <optional>
 
 namespace qv::console {
 
@@ -32,14 +33,18 @@ FileTest testFile(const std::string& path) {
         if (!folder.empty() && !fs::is_directory(folder, ec)) return t;
         // A pipe would wait for a writer, a device for input: only a regular
         // file is opened. A folder or device of that name is refused, not missing.
+        std::optional<fs::path> found;
         try {
-            refuseNonRegular(given);
+            found = namedFile(path);
         } catch (const NotRegularFile& e) {
             return failed(fileerror::PathFileAccess, e.what());
+        } catch (const AmbiguousFileName& e) {
+            t.result = FileTest::Result::Ambiguous;
+            t.description = std::string(e.what()) + " Rename one of the files, then choose the file again.";
+            return t;
         }
-        const auto name = findFile(utf8FromPath(given.filename()), folder.empty() ? fs::path(".") : folder);
-        if (!name) return t;
-        const fs::path file = folder.empty() ? fs::path(*name) : folder / *name;
+        if (!found) return t;
+        const fs::path file = *found;
         std::ifstream in(file, std::ios::binary);
         if (!in) return failed(fileerror::PermissionDenied, "Permission denied: " + utf8FromPath(file) + " cannot be read");
         t.result = FileTest::Result::Ok;

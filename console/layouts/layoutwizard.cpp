@@ -8,6 +8,7 @@
 #include "common/text/lines.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <system_error>
 
@@ -64,15 +65,16 @@ std::string rulerUnits() {
 
 namespace {
 
-// Reads the file's first records, handing each to `take` until it returns
-// false; FileUnreadable when the file cannot be read.
+// Reads the first records of `file`, the entry of the file named `path`,
+// handing each to `take` until it returns false; FileUnreadable when the
+// file cannot be read.
 template <class Take>
-void readFirst(const std::string& path, Take take) {
-    const FileTest t = testFile(path);
-    if (t.missing()) throw FileUnreadable("The file " + path + " cannot be found.");
-    if (!t.ok()) throw FileUnreadable("The file " + path + " cannot be read.  " + t.description);
+void readFirst(const std::string& path, const std::filesystem::path& file, Take take) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(file, ec)))
+        throw FileUnreadable("The file " + path + " cannot be found.");
     try {
-        LineReader in(t.file);
+        LineReader in(file);
         std::string line;
         for (int n = 1; n <= RecordsShown && in.readLine(line); ++n)
             if (!take(n, line)) break;
@@ -105,9 +107,21 @@ std::string shownRecord(const std::string& record) {
     return out;
 }
 
-FirstRecords firstRecords(const std::string& path) {
+std::filesystem::path wizardFile(const std::string& path) {
+    const FileTest t = testFile(path);
+    if (t.missing()) throw FileUnreadable("The file " + path + " cannot be found.");
+    if (t.ambiguous()) throw FileUnreadable(t.description);
+    if (!t.ok()) throw FileUnreadable("The file " + path + " cannot be read.  " + t.description);
+    return t.file;
+}
+
+FirstRecords firstRecords(const std::string& path) { return firstRecords(path, wizardFile(path)); }
+
+std::optional<std::string> readRecord(const std::string& path, int n) { return readRecord(path, n, wizardFile(path)); }
+
+FirstRecords firstRecords(const std::string& path, const std::filesystem::path& file) {
     FirstRecords out;
-    readFirst(path, [&](int n, std::string& line) {
+    readFirst(path, file, [&](int n, std::string& line) {
         out.shown.push_back(shownRecord(line));
         if (n == 1) out.first = std::move(line);
         return true;
@@ -115,9 +129,9 @@ FirstRecords firstRecords(const std::string& path) {
     return out;
 }
 
-std::optional<std::string> readRecord(const std::string& path, int n) {
+std::optional<std::string> readRecord(const std::string& path, int n, const std::filesystem::path& file) {
     std::optional<std::string> record;
-    readFirst(path, [&](int at, std::string& line) {
+    readFirst(path, file, [&](int at, std::string& line) {
         if (at < n) return true;
         record = std::move(line);
         return false;

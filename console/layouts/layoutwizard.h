@@ -9,6 +9,7 @@
 #include "common/db/database.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,12 +69,21 @@ struct FirstRecords {
     std::vector<std::string> shown;
     std::string first;
 };
-// FileUnreadable when the file cannot be found, is not a plain file, or
-// cannot be read.
+// The entry a file name (as shown: handed over or typed) names, matched as
+// the import matches it (testFile); FileUnreadable when it cannot be found,
+// more than one file fits it, or it is not a plain file.
+std::filesystem::path wizardFile(const std::string& path);
+
+// The wizard reads `file`, the entry of the file named `path` (the chooser's
+// row, or wizardFile of a typed name); `path` is what messages name. Without
+// `file`, the name is looked up first. FileUnreadable when the file cannot be
+// found, is not a plain file, or cannot be read.
+FirstRecords firstRecords(const std::string& path, const std::filesystem::path& file);
 FirstRecords firstRecords(const std::string& path);
 
 // Record n (1 to 7) of the file, whole; none when the file has fewer. Reads
 // no further than that record. FileUnreadable as above.
+std::optional<std::string> readRecord(const std::string& path, int n, const std::filesystem::path& file);
 std::optional<std::string> readRecord(const std::string& path, int n);
 
 // The proposal for a sample record: parts end at the first blank of a run of

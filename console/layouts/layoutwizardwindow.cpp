@@ -9,6 +9,7 @@
 #include "common/db/database.h"
 #include "common/programstart.h"
 #include "common/text/chars.h"
+#include "common/text/files.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -66,7 +67,8 @@ void tellUnexpected(const db::DbError& e) {
 
 }  // namespace
 
-LayoutWizardWindow::LayoutWizardWindow(const QString& path, QWidget* parent) : QWidget(parent, Qt::Window), path_(path.toStdString()) {
+LayoutWizardWindow::LayoutWizardWindow(const QString& path, const std::filesystem::path& entry, QWidget* parent)
+    : QWidget(parent, Qt::Window), path_(path.toStdString()), entry_(entry) {
     setObjectName(QStringLiteral("frmCorvath"));
     setWindowTitle(QStringLiteral("Layout Wizard"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -200,7 +202,9 @@ bool LayoutWizardWindow::Form_Load() {
     platform::WaitCursor wait;
     FirstRecords records;
     try {
-        records = firstRecords(path_);
+        // A typed name is looked up once: every later read is of this file.
+        if (entry_.empty()) entry_ = wizardFile(path_);
+        records = firstRecords(path_, entry_);
     } catch (const FileUnreadable& e) {
         wait.restore();
         platform::messages().msgBox(qs(e.what()), platform::Buttons::OkOnly, platform::Icon::Exclamation);
@@ -253,7 +257,7 @@ void LayoutWizardWindow::placeRecordButtons() {
 
 std::optional<QString> LayoutWizardWindow::ReadFile() {
     try {
-        if (auto record = readRecord(path_, record_)) sample_ = std::move(*record);
+        if (auto record = readRecord(path_, record_, entry_)) sample_ = std::move(*record);
     } catch (const FileUnreadable& e) {
         return qs(e.what());
     }
@@ -331,6 +335,20 @@ void LayoutWizardWindow::cmdOK_Click() {
         (refused->startBox ? start_ : length_)[std::size_t(refused->part)]->setFocus();
         return;
     }
+    // The name stored is the one shown, which the import looks up: it must
+    // find the file read and no other.
+    switch (checkStoredName(path_, entry_)) {
+    case StoredName::FindsIt: break;
+    case StoredName::Ambiguous:
+        platform::messages().msgBox(
+            qs(ambiguousNameText(path_)) + QStringLiteral(" Rename one of the files, then press Apply Layout again."),
+            platform::Buttons::OkOnly, platform::Icon::Exclamation);
+        return;
+    case StoredName::Elsewhere:
+        platform::messages().msgBox(qs(goneSinceChosenText(path_)) + QStringLiteral(" Choose the file again."),
+                                    platform::Buttons::OkOnly, platform::Icon::Exclamation);
+        return;
+    }
     try {
         auto db = db::Database::open("mailsort.mdb", db::OpenMode::Shared);
         applyLayout(*db, path_, parts);
@@ -344,8 +362,8 @@ void LayoutWizardWindow::cmdOK_Click() {
 
 void LayoutWizardWindow::cmdCancel_Click() { close(); }
 
-LayoutWizardWindow* LayoutWizardWindow::open(const QString& path) {
-    auto* w = new LayoutWizardWindow(path);
+LayoutWizardWindow* LayoutWizardWindow::open(const QString& path, const std::filesystem::path& entry) {
+    auto* w = new LayoutWizardWindow(path, entry);
     if (!w->Form_Load()) return nullptr;
     w->show();
     platform::centreOnScreen(w);

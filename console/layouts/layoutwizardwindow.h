@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,11 @@ class LayoutWizardWindow : public QWidget {
     Q_OBJECT
 public:
     // The wizard on the file at `path` (from the chooser's TxtFile or the
-    // typed layout form's file box). Deletes itself when closed.
-    explicit LayoutWizardWindow(const QString& path, QWidget* parent = nullptr);
+    // typed layout form's file box). `entry` is the file the chooser's row
+    // stands for, which the wizard reads; without it, the file `path` names
+    // when the wizard loads. Deletes itself when closed.
+    explicit LayoutWizardWindow(const QString& path, const std::filesystem::path& entry = {},
+                                QWidget* parent = nullptr);
 
     // Fills the file label and the records box and chooses record 1; false
     // (after telling the user) when the file cannot be read, and the wizard
@@ -50,7 +54,7 @@ public:
     int recordNumber() const { return record_; }
 
     // Shows a wizard on the file, centred and active.
-    static LayoutWizardWindow* open(const QString& path);
+    static LayoutWizardWindow* open(const QString& path, const std::filesystem::path& entry = {});
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -64,6 +68,7 @@ private:
     void boxLeft(int part, bool startBox);
 
     std::string path_;
+    std::filesystem::path entry_;  // the file read, as on disk
     std::string sample_;
     int record_ = 1;
     bool loaded_ = false;

@@ -235,6 +235,7 @@ long boxValue(const std::string& text) {
 std::optional<CheckFailure> valid(const std::string& file, Kind kind, const std::array<std::string, BoxCount>& boxes) {
     const FileTest t = testFile(file);
     if (t.missing()) return CheckFailure{"A valid file must be entered", CheckFailure::Focus::FileBox};
+    if (t.ambiguous()) return CheckFailure{t.description, CheckFailure::Focus::FileBox};
     if (!t.ok())
         return CheckFailure{kUnexpectedLead + std::to_string(t.number) + kUnexpectedDescription + t.description,
                             CheckFailure::Focus::Stay};

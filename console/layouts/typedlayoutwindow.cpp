@@ -330,8 +330,8 @@ void TypedLayoutWindow::cmdCancel_Click() { close(); }
 void TypedLayoutWindow::cmdSelFile_Click() {
     auto* chooser = new filesel::FileChooser(filesel::Variant::Console);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setNextForm([this](filesel::FileChooser& c, const filesel::FileChooser::Accepted&) {
-        wizard_ = LayoutWizardWindow::open(c.TxtFile()->text());
+    chooser->setNextForm([this](filesel::FileChooser& c, const filesel::FileChooser::Accepted& a) {
+        wizard_ = LayoutWizardWindow::open(c.TxtFile()->text(), a.file);
     });
     chooser_ = chooser;
     platform::showActivated(chooser);

@@ -11,10 +11,12 @@
 #include "common/parm/parmrecord.h"
 #include "common/text/chars.h"
 #include "common/testing/damage.h"
+#include "common/text/chars.h"
 #include "common/text/lines.h"
 #include "platform/forms.h"
 #include "platform/testing/filelimit.h"
 #include "platform/testing/qtprint.h"
+#include "platform/testing/recordingprinter.h"
 #include "platform/testing/readonly.h"
 #include "platform/testing/runpressing.h"
 #include "platform/testing/test_services.h"
@@ -529,6 +531,115 @@ TEST_F(DesignerForm, FilesThatCannotBeLaidOut) {
     open(missing, "7");
     EXPECT_TRUE(form->ended());
     EXPECT_EQ(form->exitStatus(), 1);
+
+    // A name two files fit, with no file handed over beside it, would leave
+    // to chance which one is laid out.
+    scratch.writeLines("two.csv", {"a,b,c,d,e"});
+    scratch.writeLines("TWO.CSV", {"f,g,h,i,j"});
+    const std::string two = (scratch.dir() / "two.csv").string();
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString("The name " + two +
+                                                                 " fits more than one file in its folder (capitals "
+                                                                 "and small letters count alike). Rename one of the "
+                                                                 "files, then choose the file again."));
+    open(two, "7");
+    EXPECT_TRUE(form->ended());
+    EXPECT_EQ(form->exitStatus(), 1);
+    EXPECT_EQ(dataFiles(), before);
+}
+
+// Of two files whose names show alike but for case, the one chosen is the one
+// read. Its name is stored only once it fits that file alone, so that the
+// import reads the file laid out and not the other customer's.
+TEST_F(DesignerForm, OfTwoFilesNamedAlikeTheOneChosenIsReadAndStoredOnlyWhenItsNameFitsItAlone) {
+    scratch.writeLines("ZO\xCB.CSV", {"Name,Street,Town,County,Postcode", "Windows Name,1 Street,LEEDS,,LS1 4AB"});
+    scratch.writeLines("zo\xC3\xAB.csv", {"Other,Fields,Here,Too,And,More", "Other Customer,2 Road,YORK,,YO1 1AA,x"});
+    const std::string shown = (scratch.dir() / "ZOË.CSV").string();
+    const auto mailFile = [&] {
+        auto db = scratch.open();
+        return qv::parm::ParmRecord(*db).text(qv::parm::key::MailFile);
+    };
+    const std::string mailFileBefore = mailFile();
+    const auto before = dataFiles();
+
+    auto* chooser = makeStartForm();
+    DesignerWindow* designer = nullptr;
+    chooser->setNextForm([&](qv::filesel::FileChooser&, const qv::filesel::FileChooser::Accepted& a) {
+        designer = showDesigner(a);
+    });
+    chooser->show();
+    ASSERT_TRUE(chooser->selectFile("ZOË.CSV"));
+    scriptedMessages().answer(Answer::Yes);
+    chooser->cmdOK_Click();
+    ASSERT_NE(designer, nullptr);
+    QPointer<DesignerWindow> alive(designer);
+    designer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(designer));
+    QApplication::processEvents();
+    ASSERT_FALSE(alive.isNull());
+    ASSERT_TRUE(designer->started());
+    ASSERT_FALSE(designer->ended());
+    EXPECT_EQ(designer->lblFile()->text().toStdString(), shown);
+    QStringList captions;
+    for (int i = 0; i < designer->lstFields()->count(); ++i) captions << designer->lstFields()->item(i)->text();
+    EXPECT_EQ(captions, (QStringList{"Name", "Street", "Town", "County", "Postcode"}));
+    for (const auto& [caption, part] : {std::pair{"Name", Name1}, {"Town", Town}, {"Postcode", Post1}}) {
+        designer->lstFields()->setCurrentItem(designer->lstFields()->findItems(caption, Qt::MatchExactly).first());
+        designer->lstFields_MouseMove();
+        designer->box_OLEDragDrop(part);
+    }
+    EXPECT_EQ(designer->sampleBox(SmpName)->text().trimmed(), "Windows Name");
+
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString("The name " + shown +
+                                                                 " fits more than one file in its folder (capitals "
+                                                                 "and small letters count alike). Rename one of the "
+                                                                 "files, then press OK again."));
+    designer->cmdOK_Click();
+    EXPECT_FALSE(designer->ended());
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_EQ(mailFile(), mailFileBefore);
+
+    std::filesystem::rename(scratch.dir() / "zo\xC3\xAB.csv", scratch.dir() / "other.csv");
+    designer->cmdOK_Click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(storedRow(shown)["MailFile"], shown);
+
+    // The import reads the file laid out.
+    qv::platform::RecordingPrinter printer;
+    qv::coding::CodingReport report{printer};
+    qv::coding::Counters counters;
+    auto db = scratch.open();
+    EXPECT_EQ(qv::coding::runCodingJob(*db, report, counters, {}).outcome, qv::coding::JobOutcome::Done);
+    auto mm = db->openTable("mmwork");
+    ASSERT_EQ(mm->recordCount(), 1);
+    mm->moveFirst();
+    EXPECT_EQ(qv::rtrim(mm->get("name").toString()), "Windows Name");
+}
+
+// A file chosen and then renamed before OK: its name now fits another file
+// or none, and is not stored.
+TEST_F(DesignerForm, AFileRenamedAfterItWasChosenIsNotStored) {
+    scratch.writeLines("Zo\xEB.csv", {"Name,Street,Town,County,Postcode", "Ann,1 Street,LEEDS,,LS1 4AB"});
+    const std::string shown = (scratch.dir() / "Zoë.csv").string();
+    const auto before = dataFiles();
+    form = std::make_unique<DesignerWindow>();
+    ASSERT_TRUE(form->Form_Load());
+    form->setChosenFile(scratch.dir() / "Zo\xEB.csv");
+    form->show();
+    form->DummyField()->setText("6");
+    form->lblFile()->setText(QString::fromStdString(shown));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QApplication::processEvents();
+    ASSERT_TRUE(form->started());
+    assign("Postcode", Post1);
+    std::filesystem::rename(scratch.dir() / "Zo\xEB.csv", scratch.dir() / "renamed.csv");
+    scratch.writeLines("zo\xC3\xAB.csv", {"Name,Street,Town,County,Postcode", "Other,2 Road,YORK,,YO1 1AA"});
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString("File " + shown +
+                                                                 " was renamed or removed after it was chosen. "
+                                                                 "Choose the file again."));
+    form->cmdOK_Click();
+    EXPECT_FALSE(form->ended());
     EXPECT_EQ(dataFiles(), before);
 }
 

@@ -263,6 +263,20 @@ TEST_F(Fennick, AFileWhoseNameIsNotUtf8IsChosenAndRead) {
     EXPECT_EQ(folder.read("OUTPUT.CSV"), "\"Name\",\"Town\",\"Post\",\"Ref\",\"Tel\"\r\n\"Zoë\",\"Leeds\",\"LS1\",\"1\",\"2\"\r\n");
 }
 
+// Of two files whose names show alike but for case, the one chosen is the one
+// listed and checked.
+TEST_F(Fennick, OfTwoFilesNamedAlikeTheOneChosenIsChecked) {
+    folder.writeBytes("ZO\xCB.CSV", "Name,Town,Post,Ref,Tel\r\nZo\xEB,Leeds,LS1,1,2\r\n");
+    folder.writeBytes("zo\xC3\xAB.csv", "Other,Fields,Of,Another,Customer\r\nx,y,z,1,2\r\n");
+    choose("ZOË.CSV", Answer::Yes);
+    ASSERT_NE(keys(), nullptr);
+    EXPECT_EQ(listed(*keys()), (QStringList{"Name", "Town", "Post", "Ref", "Tel"}));
+    EXPECT_EQ(keys()->setup().path, (folder.dir() / "ZOË.CSV").string());
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString(endMessage()));
+    runWith({0});
+    EXPECT_EQ(folder.read("OUTPUT.CSV"), "\"Name\",\"Town\",\"Post\",\"Ref\",\"Tel\"\r\n\"Zoë\",\"Leeds\",\"LS1\",\"1\",\"2\"\r\n");
+}
+
 TEST_F(Fennick, ASecondChoiceReloadsTheKeyList) {
     folder.write("five.csv", {"a,b,c,d,e"});
     folder.write("six.csv", {"Name,Town,Post,Ref,Tel,Mail"});

@@ -209,16 +209,61 @@ TEST_F(FileSel, ANameThatIsNotUtf8IsListedAndOpenedByItsRealName) {
     EXPECT_EQ(f.fileNames(), (QStringList{"B.TXT", "cust.csv", "notes.txt", "old.Csv", "README", "Zoë.csv"}));
     ASSERT_TRUE(f.chooseFileType("CSV (Comma Delimited) (*.CSV)"));
     EXPECT_EQ(f.fileNames(), (QStringList{"cust.csv", "old.Csv", "Zoë.csv"}));
-    QString handed;
-    f.setNextForm([&](FileChooser&, const FileChooser::Accepted& a) { handed = a.path; });
+    std::optional<FileChooser::Accepted> handed;
+    f.setNextForm([&](FileChooser&, const FileChooser::Accepted& a) { handed = a; });
     ASSERT_TRUE(f.selectFile("Zoë.csv"));
     f.cmdOK_Click();
-    EXPECT_EQ(handed, QDir::cleanPath(root) + "/Zoë.csv");
-    EXPECT_EQ(qv::realPath(handed.toStdString()), std::filesystem::path(real));
-    qv::LineReader in(qv::realPath(handed.toStdString()));
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->path, QDir::cleanPath(root) + "/Zoë.csv");
+    EXPECT_EQ(handed->file, std::filesystem::path(real));
+    qv::LineReader in(handed->file);
     std::string line;
     ASSERT_TRUE(in.readLine(line));
     EXPECT_EQ(line, "Zoë,Leeds");
+}
+
+// Two files whose names show alike but for case are two rows, and each hands
+// over its own file. Two whose names show the same cannot be told apart:
+// neither is taken, in any program.
+TEST_F(FileSel, FilesWhoseNamesShowAlike) {
+    const std::string dir = QDir::cleanPath(root).toStdString();
+    std::ofstream(dir + "/ZO\xCB.CSV", std::ios::binary) << "windows\r\n";
+    std::ofstream(dir + "/zo\xC3\xAB.csv", std::ios::binary) << "utf8\r\n";
+    for (const char* row : {"ZOË.CSV", "zoë.csv"}) {
+        FileChooser f(Variant::Console);
+        EXPECT_EQ(f.fileNames(),
+                  (QStringList{"B.TXT", "cust.csv", "notes.txt", "old.Csv", "README", "ZOË.CSV", "zoë.csv"}));
+        std::optional<FileChooser::Accepted> handed;
+        f.setNextForm([&](FileChooser&, const FileChooser::Accepted& a) { handed = a; });
+        ASSERT_TRUE(f.selectFile(row));
+        f.cmdOK_Click();
+        ASSERT_TRUE(handed.has_value()) << row;
+        EXPECT_EQ(handed->path, QDir::cleanPath(root) + "/" + row);
+        EXPECT_EQ(f.chosenFile(), handed->file);
+        qv::LineReader in(handed->file);
+        std::string line;
+        ASSERT_TRUE(in.readLine(line));
+        EXPECT_EQ(line, std::string(row) == "ZOË.CSV" ? "windows" : "utf8");
+    }
+
+    std::ofstream(dir + "/Zo\xEB.txt", std::ios::binary) << "windows\r\n";
+    std::ofstream(dir + "/Zo\xC3\xAB.txt", std::ios::binary) << "utf8\r\n";
+    for (const Variant v : {Variant::Designer, Variant::Console, Variant::DuplicateChecker}) {
+        FileChooser f(v);
+        ASSERT_TRUE(f.chooseFileType("Text Files (*.TXT)"));
+        EXPECT_EQ(f.fileNames(), (QStringList{"B.TXT", "notes.txt", "Zoë.txt", "Zoë.txt"}));
+        bool handedOver = false;
+        f.setNextForm([&](FileChooser&, const FileChooser::Accepted&) { handedOver = true; });
+        f.show();
+        scriptedMessages().answer(Answer::Ok, "More than one file in this folder is shown as Zoë.txt. Rename one of "
+                                              "them, then choose the file again.");
+        ASSERT_TRUE(f.selectFile("Zoë.txt"));
+        f.cmdOK_Click();
+        EXPECT_EQ(scriptedMessages().messages().size(), 1u);  // and no headings question
+        EXPECT_FALSE(handedOver);
+        EXPECT_TRUE(f.isVisible());
+        scriptedMessages().clear();
+    }
 }
 
 TEST_F(FileSel, FoldersAndDrives) {

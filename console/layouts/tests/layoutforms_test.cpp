@@ -534,6 +534,68 @@ TEST_F(LayoutForms, TheSelectFileButtonLeadsToTheWizard) {
     EXPECT_EQ(fileBox()->currentText(), "CUSTQUOTED.CSV");
 }
 
+// Of two files whose names show alike but for case, the wizard lays out the
+// one chosen, and stores its name only once that name fits it alone.
+TEST_F(LayoutForms, OfTwoFilesNamedAlikeTheWizardReadsTheOneChosenAndStoresItsNameOnlyWhenItFitsItAlone) {
+    writeFile(dir() / "ZO\xCB.TXT", "Windows Name     1 Street     LEEDS     LS1 4AB\r\n");
+    writeFile(dir() / "zo\xC3\xAB.txt", "Other Customer     2 Road     YORK     YO1 1AA\r\n");
+    const std::string shown = path("ZOË.TXT");
+    open();
+    QTest::mouseClick(ctl<QPushButton>(form_, "cmdSelFile"), Qt::LeftButton);
+    auto* chooser = form_->chooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(chooser->selectFile("ZOË.TXT"));
+    chooser->cmdOK_Click();
+    QWidget* wizard = openWindow("frmCorvath");
+    ASSERT_NE(wizard, nullptr);
+    QPointer<QWidget> alive(wizard);
+    EXPECT_EQ(ctl<QLabel>(wizard, "lblSelFile")->text().toStdString(), shown);
+    EXPECT_EQ(ctl<QLineEdit>(wizard, "txtName")->text(), "Windows Name ");
+
+    scriptedMessages().answer(Answer::Ok, QString::fromStdString("The name " + shown +
+                                                                 " fits more than one file in its folder (capitals "
+                                                                 "and small letters count alike). Rename one of the "
+                                                                 "files, then press Apply Layout again."));
+    QTest::mouseClick(ctl<QPushButton>(wizard, "cmdOK"), Qt::LeftButton);
+    EXPECT_FALSE(alive.isNull());
+    EXPECT_FALSE(row(shown, {}));
+    EXPECT_EQ(parmText("MailFile"), "CUSTQUOTED.CSV");
+
+    fs::rename(dir() / "zo\xC3\xAB.txt", dir() / "other customer.txt");
+    QTest::mouseClick(ctl<QPushButton>(wizard, "cmdOK"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+    EXPECT_TRUE(row(shown, {}));
+    EXPECT_EQ(parmText("MailFile"), shown);
+}
+
+// A typed name that two files fit is refused where it would choose the file:
+// the wizard it opens, and the typed layout's OK.
+TEST_F(LayoutForms, ATypedNameThatTwoFilesFitIsRefused) {
+    writeFile(dir() / "two.txt", "a\r\n");
+    writeFile(dir() / "TWO.TXT", "b\r\n");
+    const QString refusal = QString::fromStdString("The name " + path("two.txt") +
+                                                   " fits more than one file in its folder (capitals and small "
+                                                   "letters count alike). Rename one of the files, then choose the "
+                                                   "file again.");
+    setParm("LayWin", "N");
+    open();
+    typeFile(path("two.txt"));
+    scriptedMessages().answer(Answer::Ok, refusal);
+    form_->mnuCorvath_Click();
+    EXPECT_EQ(openWindow("frmCorvath"), nullptr);
+
+    box(0)->setText("1");
+    box(1)->setText("5");
+    scriptedMessages().answer(Answer::Ok, refusal);
+    QTest::mouseClick(ctl<QPushButton>(form_, "cmdOK"), Qt::LeftButton);
+    ASSERT_FALSE(form_.isNull());
+    EXPECT_TRUE(fileBox()->hasFocus());
+    EXPECT_FALSE(row(path("two.txt"), {}));
+
+    scriptedMessages().answer(Answer::Ok, refusal);
+    EXPECT_EQ(LayoutWizardWindow::open(QString::fromStdString(path("two.txt"))), nullptr);
+}
+
 TEST_F(LayoutForms, ClosingTakesTheChooserAndTheHintAlongButNotAWizard) {
     open();
     typeFile(path("new.txt"));
