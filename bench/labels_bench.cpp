@@ -4,7 +4,13 @@
 // process of its own. Beside them the baseline: reading the same job in
 // label order without printing.
 //
-//   labels_bench [labels] [folder]   (default 1000000, a new folder in the temp directory)
+//   labels_bench [labels] [folder] [accents]
+//
+// Default 1000000 labels in a new folder in the temp directory. With
+// "accents" the job holds what an import of customers' files leaves: one
+// name in ten with accents, one reference in ten ending in a pound sign.
+// Given a folder, the job stays there, and `labels_bench --run dot` (or
+// laser, or read) in it runs that stage alone in a process of its own.
 #include "common/db/database.h"
 #include "common/dbbuild/builder.h"
 #include "common/jobtables.h"
@@ -75,7 +81,7 @@ void setJobKeys(db::Database& db) {
     p.update();
 }
 
-long makeJob(db::Database& db, long targetLabels, long& addresses) {
+long makeJob(db::Database& db, long targetLabels, bool accents, long& addresses) {
     setJobKeys(db);
     jobtables::dropIfThere(db, jobtables::Mmwork);
     db.createTable(jobtables::mmworkDef());
@@ -110,13 +116,13 @@ long makeJob(db::Database& db, long targetLabels, long& addresses) {
         for (long i = 0; i < items; ++i, ++n) {
             const std::string id = std::to_string(n + 1);
             w->addNew();
-            w->set("name", "Mr A Customer " + id);
+            w->set("name", (accents && n % 10 == 0 ? "Mrs Zo\u00EB Bront\u00EB " : "Mr A Customer ") + id);
             w->set("address1", id + " High Street");
             w->set("address2", "Little Wickham");
             w->set("town", "AMBRIDGE");
             w->set("county", "Borsetshire");
             w->set("postcode", "AB12 3CD");
-            w->set("ref", "R" + id);
+            w->set("ref", "R" + id + (accents && n % 20 < 2 ? "\u00A3" : ""));
             w->set("mscode", code);
             w->set("rscode", residue ? code : "");
             w->set("sflag", residue ? "Y" : "N");
@@ -229,6 +235,7 @@ int main(int argc, char** argv) {
     const long target = argc > 1 ? std::atol(argv[1]) : 1000000;
     const fs::path dir = argc > 2 ? fs::path(argv[2])
                                   : fs::temp_directory_path() / ("qvlabels-bench-" + std::to_string(getpid()));
+    const bool accents = argc > 3 && std::string(argv[3]) == "accents";
     fs::create_directories(dir);
     fs::current_path(dir);
     std::ostringstream out, err;
@@ -240,8 +247,9 @@ int main(int argc, char** argv) {
     {
         auto db = db::Database::open("mailsort.mdb", db::OpenMode::Exclusive);
         const auto t0 = std::chrono::steady_clock::now();
-        labels = makeJob(*db, target, addresses);
-        std::printf("job: %ld addresses, %ld labels in %ld selections (made in %.1f s) in %s\n", addresses, labels,
+        labels = makeJob(*db, target, accents, addresses);
+        std::printf("job: %ld addresses%s, %ld labels in %ld selections (made in %.1f s) in %s\n", addresses,
+                    accents ? " (accented names, pound signs)" : "", labels,
                     (addresses + SelectionSize - 1) / SelectionSize, seconds(t0), dir.c_str());
     }
     const std::string self = fs::canonical("/proc/self/exe").string();

@@ -4,6 +4,8 @@
 #include "common/text/numtext.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 namespace qv::labels {
@@ -17,18 +19,35 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+// The bag number as the first line shows it, made once a bag rather than
+// once a label: every label of the bag shows the same.
+const std::string& bagText(double bagNumber) {
+    thread_local std::uint64_t last = 0;
+    thread_local std::string text;  // empty until the first
+    const auto bits = std::bit_cast<std::uint64_t>(bagNumber);
+    if (text.empty() || bits != last) {
+        text = padLeft(numberStr(bagNumber), 6);
+        last = bits;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string firstLine(const AddressRecord& r, const LabelKeys& keys, double bagNumber, double& refCounter) {
     std::string first;
     if (keys.mailsort) first = r.rgcode != 99 ? padLeft(r.mscode, 5) : std::string("None");
-    if (keys.bagNum2) first += ' ' + padLeft(numberStr(bagNumber), 6);
+    if (keys.bagNum2) {
+        first += ' ';
+        first += bagText(bagNumber);
+    }
     if (keys.ref) {
+        first += ' ';
         if (!r.ref.empty()) {
-            first += ' ' + r.ref;
+            first += r.ref;
         } else {
             refCounter += 1;
-            first += ' ' + numberStr(refCounter);
+            first += numberStr(refCounter);
         }
     }
     return first;

@@ -185,7 +185,7 @@ std::string Walk::printed(std::string text) const {
     if (isAscii(text)) return text;
     // A damaged field's bytes that are no UTF-8 print as U+FFFD, each one character.
     if (laser_) return isValidUtf8(text) ? text : qs(text).toStdString();
-    return platform::lptText(qs(text)).toStdString();
+    return platform::lptTextUtf8(text);
 }
 
 // `mscode` is the record's code as the walk already read it.

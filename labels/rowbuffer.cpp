@@ -16,6 +16,21 @@ void RowBuffer::reset(int width) {
     placed_ = false;
 }
 
+namespace {
+
+// Byte offset after n more characters from byte offset pos, characters
+// counted as charsOf counts them; `missing` gets the characters s lacked.
+std::size_t skipChars(std::string_view s, std::size_t pos, std::size_t n, std::size_t* missing = nullptr) {
+    for (; n > 0 && pos < s.size(); --n) {
+        ++pos;
+        while (pos < s.size() && isContinuation(s[pos])) ++pos;
+    }
+    if (missing) *missing = n;
+    return pos;
+}
+
+}  // namespace
+
 void RowBuffer::place(int line, int column, std::string_view text, int most) {
     if (line < 1 || line > Lines) return;
     placed_ = true;
@@ -24,20 +39,28 @@ void RowBuffer::place(int line, int column, std::string_view text, int most) {
     const auto from = std::size_t(start);
     const std::size_t room = std::size_t(std::min(most, width_ - start));
     std::string& l = lines_[std::size_t(line)];
-    if (ascii_[std::size_t(line)] && isAscii(text)) {
+    const bool asciiText = isAscii(text);
+    if (ascii_[std::size_t(line)] && asciiText) {
         std::copy_n(text.data(), std::min(text.size(), room), l.data() + from);
         return;
     }
-    // By characters: the line's before and after the text, the text's that fit.
-    const std::vector<std::string_view> cells = charsOf(l);
-    const std::vector<std::string_view> chars = charsOf(text);
-    const std::size_t n = std::min(chars.size(), room);
-    std::string out;
-    out.reserve(l.size() + text.size());
-    for (std::size_t i = 0; i < from; ++i) out += i < cells.size() ? cells[i] : std::string_view(" ");
-    for (std::size_t i = 0; i < n; ++i) out += chars[i];
-    for (std::size_t i = from + n; i < cells.size(); ++i) out += cells[i];
-    l = std::move(out);
+    // By characters, in place: the text's characters that fit replace as
+    // many of the line's from the column on.
+    std::size_t n = 0, bytes = 0;  // the characters of the text that fit, and their bytes
+    if (asciiText) {
+        n = bytes = std::min(text.size(), room);
+    } else {
+        std::size_t lacking = 0;
+        bytes = skipChars(text, 0, room, &lacking);
+        n = room - lacking;
+    }
+    std::size_t lacking = 0;
+    std::size_t at = skipChars(l, 0, from, &lacking);
+    if (lacking) {  // a line shorter than the column (it never is) takes blanks up to it
+        l.append(lacking, ' ');
+        at = l.size();
+    }
+    l.replace(at, skipChars(l, at, n) - at, text.data(), bytes);
     ascii_[std::size_t(line)] = isAscii(l);
 }
 
@@ -46,7 +69,7 @@ void RowBuffer::clear() {
         std::string& l = lines_[i];
         // Overwritten in place: the line keeps its storage from row to row.
         if (ascii_[i]) std::fill(l.begin(), l.end(), ' ');
-        else l = blank_;
+        else l.assign(blank_);  // into the storage it has
         ascii_[i] = true;
     }
     placed_ = false;

@@ -35,6 +35,7 @@ public:
     void clear();
 
     QString line(int i) const { return QString::fromUtf8(lines_[std::size_t(i)]); }  // 1 to 8
+    std::string_view utf8Line(int i) const { return lines_[std::size_t(i)]; }           // the same in UTF-8
 
 private:
     std::array<std::string, Lines + 1> lines_;

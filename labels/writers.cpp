@@ -47,14 +47,14 @@ bool DotWriter::begin(const LabelKeys& keys) {
     return open_;
 }
 
-bool DotWriter::put(const QString& line) {
-    if (port_.writeLine(line)) return true;
+bool DotWriter::put(std::string_view line) {
+    if (port_.writeUtf8Line(line)) return true;
     error_ = port_.lastError();
     return false;
 }
 
 bool DotWriter::writeRow(const RowBuffer& row, bool) {
-    static const QString oneBlank(QStringLiteral(" "));
+    static constexpr std::string_view oneBlank = " ";
     if (!topDone_) {
         topDone_ = true;
         if (keys_.topMarg > 0)
@@ -63,7 +63,7 @@ bool DotWriter::writeRow(const RowBuffer& row, bool) {
     }
     int i = 1;
     for (; i <= RowBuffer::Lines && i <= keys_.vertGap; ++i)
-        if (!put(row.line(i))) return false;
+        if (!put(row.utf8Line(i))) return false;
     const int filler = lineCount(keys_.labelHeight - (i - 1));
     for (int f = 0; f < filler; ++f)
         if (!put(oneBlank)) return false;

@@ -25,7 +25,7 @@ public:
     QString error() const override { return error_; }
 
 private:
-    bool put(const QString& line);
+    bool put(std::string_view line);
     platform::LinePort& port_;
     LabelKeys keys_;
     bool open_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -57,7 +58,70 @@ char32_t baseLetter(char32_t c) {
     return 0;
 }
 
+// The byte Windows-1252 has for the character at s[i], for the characters
+// LPT1 prints as they stand: printable ASCII and U+00A0-U+00FF (C2 A0-BF,
+// C3 80-BF), a control as a blank where `controls` allows it. Advances i
+// past it; false, with i where it was, for any other.
+bool plainByte(std::string_view s, std::size_t& i, bool controls, char& byte) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        if (b >= 0x20 && b != 0x7F) byte = char(b);
+        else if (controls) byte = ' ';
+        else return false;
+        ++i;
+        return true;
+    }
+    if ((b != 0xC2 && b != 0xC3) || i + 1 >= s.size()) return false;
+    const auto c = static_cast<unsigned char>(s[i + 1]);
+    if (c < 0x80 || c > 0xBF || (b == 0xC2 && c < 0xA0)) return false;
+    byte = char(b == 0xC2 ? c : c + 0x40);
+    i += 2;
+    return true;
+}
+
 }  // namespace
+
+std::string lptTextUtf8(std::string_view utf8) {
+    char byte = 0;
+    for (std::size_t i = 0; i < utf8.size();)
+        if (!plainByte(utf8, i, false, byte))
+            return lptText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toStdString();
+    return std::string(utf8);
+}
+
+void appendCodePage1252(std::string_view utf8, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + utf8.size());  // a byte a character: never more than the UTF-8
+    char* o = out.data() + start;
+    const char* p = utf8.data();
+    const std::size_t n = utf8.size();
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (std::size_t i = 0; i < n;) {
+        // Eight bytes of printable ASCII at a time, the most of any line: a
+        // high bit, a byte below 32 or a 127 among them takes the byte way.
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const std::uint64_t del = w ^ (0x7F * ones);
+            if (((w | ((w - 0x20 * ones) & ~w) | ((del - ones) & ~del)) & highs) == 0) {
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        if (plainByte(utf8, i, true, *o)) {
+            ++o;
+            continue;
+        }
+        // Anything else goes the whole way through lptText.
+        out.resize(start);
+        const QByteArray bytes = toCodePage1252(QString::fromUtf8(p, qsizetype(n)));
+        out.append(bytes.constData(), std::size_t(bytes.size()));
+        return;
+    }
+    out.resize(std::size_t(o - out.data()));
+}
 
 QString lptText(const QString& text) {
     const auto plain = [](QChar ch) {
@@ -192,14 +256,30 @@ bool FilePort::open() {
 }
 
 bool FilePort::writeLine(const QString& line) {
+    if (!ready()) return false;
+    QByteArray bytes = toCodePage1252(line);
+    bytes += "\r\n";
+    return put(bytes.constData(), std::size_t(bytes.size()));
+}
+
+bool FilePort::writeUtf8Line(std::string_view line) {
+    if (!ready()) return false;
+    bytes_.clear();
+    appendCodePage1252(line, bytes_);
+    bytes_ += "\r\n";
+    return put(bytes_.data(), bytes_.size());
+}
+
+bool FilePort::ready() {
     if (!file_->isOpen()) {
         error_ = QStringLiteral("%1 is not open").arg(name_);
         return false;
     }
-    if (file_->failed) return false;
-    QByteArray bytes = toCodePage1252(line);
-    bytes += "\r\n";
-    if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file_->stream()) != std::size_t(bytes.size())) {
+    return !file_->failed;
+}
+
+bool FilePort::put(const char* bytes, std::size_t n) {
+    if (std::fwrite(bytes, 1, n, file_->stream()) != n) {
         file_->failed = true;
         error_ = cannotWrite(name_, causeText(errno));
         return false;

@@ -20,6 +20,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace qv::platform {
 
@@ -28,6 +30,11 @@ public:
     virtual ~LinePort() = default;
     virtual bool open() = 0;                        // opens for output
     virtual bool writeLine(const QString& line) = 0;  // the line and CRLF
+    // The same for a line in UTF-8 (a label row's), without making a QString
+    // of it where the port need not.
+    virtual bool writeUtf8Line(std::string_view line) {
+        return writeLine(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    }
     virtual bool close() = 0;                       // flushes (puts a plain file in place); false when that or a write failed
     virtual void abandon() = 0;                     // closes, putting nothing in place: an earlier plain file stays
     virtual QString lastError() const = 0;
@@ -43,16 +50,20 @@ public:
     ~FilePort() override;
     bool open() override;
     bool writeLine(const QString& line) override;
+    bool writeUtf8Line(std::string_view line) override;
     bool close() override;
     void abandon() override;
     QString lastError() const override { return error_; }
     bool writesThrough() const override { return direct_; }
 
 private:
+    bool ready();  // open, and no write has failed
+    bool put(const char* bytes, std::size_t n);
     struct File;
     std::unique_ptr<File> file_;
     QString name_;
     QString error_;
+    std::string bytes_;  // the line being written, kept from line to line
     bool direct_ = false;  // the last open found a device
 };
 
@@ -65,6 +76,14 @@ QString lptText(const QString& text);
 
 // Windows-1252 bytes of a text, one for each character of lptText(text).
 QByteArray toCodePage1252(const QString& text);
+
+// The same two for a UTF-8 text, giving exactly what they give. A text of
+// printable ASCII and U+00A0-U+00FF, which LPT1 prints as it stands (a
+// label's lines once lptText has been through them), is taken straight from
+// its bytes, with controls as blanks in appendCodePage1252; any other goes
+// through the two above.
+std::string lptTextUtf8(std::string_view utf8);
+void appendCodePage1252(std::string_view utf8, std::string& out);  // appends the bytes to `out`
 
 // "The" port of the program: a FilePort on LPT1 unless a test installed another.
 LinePort& lptPort();

@@ -5,10 +5,14 @@
 #include "labels/labelkeys.h"
 #include "labels/labelrun.h"
 #include "labels/rowbuffer.h"
+#include "common/text/chars.h"
 #include "platform/testing/qtprint.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 
 namespace qv::labels {
@@ -218,6 +222,60 @@ TEST(RowBuffer, ColumnsAndCutsCountCharacters) {
     EXPECT_EQ(row.line(3), QString::fromUtf8("\u0141\U0001F600\u4e2d") + blanks(5));
     row.clear();
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(row.line(i), blanks(8));
+}
+
+// Text placed in an ASCII line goes byte for byte, any other by characters
+// in place: either way the line is the one made character by character
+// (charsOf's characters, a stray byte that is no UTF-8 among them), through
+// lines that take and lose their last character beyond ASCII.
+TEST(RowBuffer, PlacesAsCharacterByCharacter) {
+    constexpr int Width = 20;
+    const auto byCharacters = [](const std::string& line, int column, std::string_view text, int most) {
+        const auto cells = charsOf(line);
+        const auto chars = charsOf(text);
+        const std::size_t from = std::size_t(std::max(column, 1) - 1);
+        if (from >= cells.size() || text.empty() || most <= 0) return line;
+        const std::size_t n = std::min({chars.size(), std::size_t(most), cells.size() - from});
+        std::string out;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            out += i >= from && i < from + n ? chars[i - from] : cells[i];
+        return out;
+    };
+    struct Step {
+        int line, column;
+        std::string text;
+        int most;
+    };
+    const Step steps[] = {
+        {1, 1, "Mr A Smith", INT_MAX},
+        {1, 4, "Zo\u00eb Bront\u00eb", INT_MAX},                  // beyond ASCII over ASCII
+        {1, 12, "ABCDEFGHIJKL", INT_MAX},                         // ASCII over both, to the row's end
+        {1, 5, "oe", INT_MAX},                                    // over the accent: ASCII again
+        {1, 18, "\u00a3\u00a3\u00a3\u00a3", INT_MAX},                 // cut at the row's end
+        {2, 3, "\U0001F600x\u4e2d", 2},                           // cut at `most`
+        {2, 1, "ab\U0001F600\U0001F600cd", INT_MAX},                // over a wider character
+        {2, 4, "Q", INT_MAX},                                     // ASCII inside a line beyond it
+        {3, 2, "\x80" "abc", INT_MAX},                            // a stray byte first
+        {3, 6, "de\xc3", INT_MAX},                                // a lead byte last, without its byte
+        {3, 1, "xyz", INT_MAX},
+        {3, 0, "\xc3\xa9\xc3\xa9", 1},
+        {4, 21, "lost", INT_MAX},
+        {4, 20, "\u00e9\u00e9", INT_MAX},
+    };
+    RowBuffer row;
+    row.reset(Width);
+    std::array<std::string, 9> expected;
+    expected.fill(std::string(Width, ' '));
+    for (const Step& s : steps) {
+        row.place(s.line, s.column, s.text, s.most);
+        expected[std::size_t(s.line)] = byCharacters(expected[std::size_t(s.line)], s.column, s.text, s.most);
+        for (int i = 1; i <= 8; ++i)
+            ASSERT_EQ(row.utf8Line(i), expected[std::size_t(i)]) << "line " << i << " after " << s.text;
+    }
+    row.clear();
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(row.utf8Line(i), std::string(Width, ' '));
+    row.place(1, 2, "abc");
+    EXPECT_EQ(row.utf8Line(1), " abc" + std::string(Width - 4, ' '));
 }
 
 TEST(RowBuffer, ALabelFarRightStillMakesARow) {

@@ -58,6 +58,43 @@ TEST(CodePage1252, Table) {
     for (const Case& c : cases) EXPECT_EQ(toCodePage1252(c.text), c.bytes) << c.text.toStdString();
 }
 
+// A UTF-8 text takes its bytes straight where it is printable ASCII and
+// Latin-1: exactly what the way through QString and lptText gives, for
+// those texts and for every text that leaves the straight way part way.
+TEST(CodePage1252, FromUtf8AsThroughLptText) {
+    const std::string ascii40 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
+    const std::string texts[] = {
+        "",
+        "Plain ASCII 123",
+        "exactly8",
+        "sixteen bytes!!!",
+        "MR A\r\nSMITH" + std::string(1, '\0') + "\tX\x7f",  // controls inside and after a word of eight
+        "\x1f\x20\x7e\x7f",
+        "AAAAAAA\x7f" "BBBBBBB\x1f",
+        "Zo\xc3\xab Bront\xc3\xab",
+        "\xc2\xa3" "12.50",
+        "\xc2\xa0\xc2\xbf\xc3\x80\xc3\xbf",      // the ends of the straight way
+        "Zo\xc3\xab\r\n",                           // Latin-1 and controls
+        ascii40 + "\xc3\xa9" + ascii40 + "\x01" + ascii40,
+        "\xc2\x80 \xc2\x9f",                        // C1 controls: not in the code page
+        "\xe2\x82\xac 5",                           // the euro, at 0x80 of the code page
+        "Zoe\xcc\x88 T\xc5\xb7 Gwyn",                // an accent to compose, a letter to its base
+        "\xc5\x81ukasz",
+        "\xf0\x9f\x98\x80!",
+        ascii40 + "\xe4\xb8\xad",                    // a late character off the straight way
+        // Bytes that are no UTF-8: cut short, a lead without its byte, overlong, stray.
+        "abc\xc3", "\xc3(abc", "\xc0\xaf", "\xff", "abc\x80" "def", "\xed\xa0\x80",
+    };
+    for (const std::string& t : texts) {
+        const QString q = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        const QByteArray expected = toCodePage1252(q);
+        std::string bytes = "kept";
+        appendCodePage1252(t, bytes);
+        EXPECT_EQ(bytes, "kept" + expected.toStdString()) << t;
+        EXPECT_EQ(lptTextUtf8(t), lptText(q).toStdString()) << t;
+    }
+}
+
 TEST_F(InScratchFolder, LinesGoToLpt1InTheCurrentFolderByteForByte) {
     FilePort port;
     ASSERT_TRUE(port.open()) << port.lastError().toStdString();
@@ -72,6 +109,16 @@ TEST_F(InScratchFolder, LinesGoToLpt1InTheCurrentFolderByteForByte) {
     ASSERT_TRUE(port.writeLine("next"));
     ASSERT_TRUE(port.close());
     EXPECT_EQ(readAll(path("LPT1")), QByteArray("next\r\n"));
+
+    // Lines in UTF-8 go the same way.
+    EXPECT_FALSE(port.writeUtf8Line("not open"));
+    EXPECT_EQ(port.lastError(), "LPT1 is not open");
+    ASSERT_TRUE(port.open());
+    ASSERT_TRUE(port.writeUtf8Line("MR A SMITH   \xc2\xa3" "12.50   "));
+    ASSERT_TRUE(port.writeUtf8Line("Zoe\xcc\x88\r\xe2\x82\xac"));
+    ASSERT_TRUE(port.writeUtf8Line(""));
+    ASSERT_TRUE(port.close());
+    EXPECT_EQ(readAll(path("LPT1")), QByteArray("MR A SMITH   \xa3" "12.50   \r\nZo\xeb \x80\r\n\r\n"));
 }
 
 TEST_F(InScratchFolder, APortThatCannotBeOpenedIsReported) {
