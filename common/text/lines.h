@@ -57,9 +57,9 @@ bool isPaddingAfterEnd(std::string_view bytes);
 // with more records after it." A program adds what follows from it.
 std::string strayCtrlZText(std::string_view file, std::uint64_t line);
 
-// What a record is: a line, or in a quoted comma-delimited file also the
-// lines that a quoted field holding line breaks runs on to (a spreadsheet's
-// cell typed over several lines).
+// What a record is: a line, or in a comma-delimited file (whose splitters
+// honour quotes) also the lines that a quoted field holding line breaks runs
+// on to (a spreadsheet's cell typed over several lines).
 enum class RecordForm { Lines, QuotedFields };
 
 // In the QuotedFields form a record spans at most this many lines: a stray
