@@ -350,7 +350,9 @@ void Importer::read(Form form, const std::string& mailFile, const LayoutRow& lay
         refuseUnreadable(file, mailFile);
         std::unique_ptr<LineReader> in;
         try {
-            in = std::make_unique<LineReader>(file, form == Form::Quoted ? RecordForm::QuotedFields : RecordForm::Lines);
+            // Both comma splitters honour quotes, so in both a quoted cell
+            // typed over several lines (a spreadsheet's) belongs to its record.
+            in = std::make_unique<LineReader>(file, form == Form::Fixed ? RecordForm::Lines : RecordForm::QuotedFields);
         } catch (const NotRegularFile&) {
             throw ReaderFailure{ReaderFailure::Kind::NotRegularFile, mailFile, 0, {}};
         } catch (const std::system_error& e) {

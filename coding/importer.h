@@ -40,8 +40,8 @@ struct ReaderFailure {
     // NoAddresses: lines there are, but every field the layout reads is blank.
     // TextAfterEnd: an end-of-file mark (Ctrl-Z) on `line` with records after
     // it, which the import would pass over.
-    // UnclosedQuote: in a file of type "C", a quoted field that opens on
-    // `line` and is not closed properly by `lastLine` (lines.h).
+    // UnclosedQuote: in a file of type "C" or "N", a quoted field that opens
+    // on `line` and is not closed properly by `lastLine` (lines.h).
     enum class Kind {
         FileNotFound, NotRegularFile, AmbiguousName, Utf16, NotText, Empty, NoAddresses, TextAfterEnd, UnclosedQuote,
         Unexpected
@@ -133,8 +133,9 @@ public:
 
     // The three readers: type "A", "C" and "N". A failure is raised as
     // ReaderFailure; the rows added before it are the caller's to keep or drop.
-    // In type "C" a quoted field may hold line breaks (RecordForm::QuotedFields):
-    // its record is one row, and messages give the line the record began on.
+    // In types "C" and "N" a quoted field may hold line breaks
+    // (RecordForm::QuotedFields): its record is one row, and messages give
+    // the line the record began on.
     void doascii(const std::string& mailFile, const LayoutRow& layout);
     void docomma(const std::string& mailFile, const LayoutRow& layout);
     void donoquote(const std::string& mailFile, const LayoutRow& layout);

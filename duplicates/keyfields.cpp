@@ -35,7 +35,7 @@ bool startsAt(const Chars& rec, int p) { return fourBlanksFrom(rec, p < 5 ? 1 : 
 bool FileLayout::delimited() const { return qv::isDelimited(fileType); }
 
 qv::RecordForm recordForm(std::string_view fileType) {
-    return fileType == qv::TypeQuoted ? qv::RecordForm::QuotedFields : qv::RecordForm::Lines;
+    return qv::isDelimited(fileType) ? qv::RecordForm::QuotedFields : qv::RecordForm::Lines;
 }
 
 std::string GetFileType(std::string_view firstRecord) { return qv::DetectType(firstRecord); }
@@ -110,9 +110,9 @@ KeyScan scanKeyFields(const std::filesystem::path& file, bool headings) {
     }
     try {
         std::string r1, r2, r3;
-        // The first line tells a quoted file, whose records the run reads
-        // with the line breaks inside their quoted fields: so are they read
-        // here, from the first on.
+        // The first line tells a comma-delimited file, whose records the run
+        // reads with the line breaks inside their quoted fields: so are they
+        // read here, from the first on.
         std::string fileType;
         {
             qv::LineReader probe(file);

@@ -31,8 +31,8 @@ struct FileLayout {
 };
 
 // How the scan and the run read the records of a file of that type: in a
-// quoted file ("2") a quoted field may hold line breaks and belongs to its
-// record.
+// comma-delimited file ("2" or "3", whose splits both honour quotes) a
+// quoted field may hold line breaks and belongs to its record.
 qv::RecordForm recordForm(std::string_view fileType);
 
 // GetFileType: "2", "3" or "" (fixed columns), the suite's one test.

@@ -34,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::coding::rmvquotes(record, numbers, out);
         expectText(out);
     }
-    // Type "C" reads a quoted field's line breaks into its record.
+    // Types "C" and "N" read a quoted field's line breaks into its record.
     std::istringstream quotedStream{std::string(rest), std::ios::binary};
     qv::LineReader quoted(quotedStream, qv::RecordForm::QuotedFields);
     try {
         while (quoted.readLine(record)) {
             qv::coding::rmvquotes(record, numbers, out);
+            expectText(out);
+            qv::coding::rmvcomma(record, numbers, out);
             expectText(out);
         }
     } catch (const qv::UnclosedQuote&) {

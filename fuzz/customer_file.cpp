@@ -1,6 +1,7 @@
 // The customer's file as every program first reads it: the first look at
-// the file, the line reader over the file and over a stream, and the type
-// test and comma split of each record.
+// the file, the line reader over the file, over a stream and over a stream
+// that cannot seek (the encoding judged from the whole file alike), and the
+// type test and comma split of each record.
 #include "fuzz/fuzzkit.h"
 
 #include "common/text/delimited.h"
@@ -13,12 +14,25 @@ namespace {
 
 using qv::fuzz::bytes;
 
+// A stream that cannot seek: the reader keeps what it reads ahead.
+class UnseekableBuf : public std::streambuf {
+public:
+    explicit UnseekableBuf(std::string_view bytes) : bytes_(bytes) {
+        char* b = bytes_.data();
+        setg(b, b, b + bytes_.size());
+    }
+
+private:
+    std::string bytes_;
+};
+
 std::vector<std::string> records(qv::LineReader& reader) {
     std::vector<std::string> out;
     std::string line;
     while (reader.readLine(line)) {
-        // Every record is UTF-8 (a byte that is not part of valid UTF-8 is
-        // read as Windows-1252); no line end and nothing from a Ctrl-Z on is
+        // Every record is UTF-8 (a file judged UTF-8 keeps its valid UTF-8
+        // and reads any other byte as Windows-1252; one judged Windows-1252
+        // reads every byte so); no line end and nothing from a Ctrl-Z on is
         // in it.
         QV_FUZZ_CHECK(qv::isValidUtf8(line));
         QV_FUZZ_CHECK(line.find('\n') == std::string::npos);
@@ -43,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream stream(std::string(in), std::ios::binary);
     qv::LineReader fromStream(stream);
     QV_FUZZ_CHECK(records(fromStream) == lines);
+    UnseekableBuf buf(in);
+    std::istream unseekable(&buf);
+    qv::LineReader fromUnseekable(unseekable);
+    QV_FUZZ_CHECK(records(fromUnseekable) == lines);
+    // A file valid UTF-8 throughout is read as it stands.
+    if (qv::isValidUtf8(in))
+        for (const std::string& line : lines) QV_FUZZ_CHECK(in.find(line) != std::string_view::npos);
 
     // The first look and the reader agree on whether there is a record, and
     // on a Ctrl-Z before any record with records after it.

@@ -303,27 +303,30 @@ TEST_F(Import, DoubledQuotesInAQuotedFile) {
 }
 
 // A spreadsheet saves a cell typed over several lines as one quoted field
-// that spans them: in a quoted file ("C") it belongs to its record, each line
-// break read as a blank, so the record is one row and coded. A file of type
-// "N" holds no quoted fields: its lines stay records.
+// that spans them: in both comma-delimited types, whose splitters honour
+// quotes, it belongs to its record, each line break read as a blank, so the
+// record is one row and coded.
 TEST_F(Import, AQuotedFieldThatHoldsLineBreaksBelongsToItsRecord) {
     const std::string bytes = "\"Name\",\"Address\",\"Town\",\"Postcode\",\"Ref\"\r\n"
                               "\"Mr J Smith\",\"Flat 2\n1 High St\",\"LEEDS\",\"LS1 4AB\",\"R1\"\r\n"
                               "\"Mrs A Jones\",\"2 Low Rd\",\"LEEDS\",\"AB1\r\n2CD\",\"R2\"\r\n";
     std::ofstream(dir_ / "cells.csv", std::ios::binary) << bytes;
-    delimitedLayout((dir_ / "cells.csv").string(), "C", "Y");
-    run();
-    auto rows = mmwork();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(counters_.processed, 2);
-    EXPECT_EQ(rows[0].text("address1"), "Flat 2 1 High St");
-    EXPECT_EQ(rows[0].text("mscode"), "12345");
-    EXPECT_EQ(rows[1].text("name"), "Mrs A Jones  ");
-    EXPECT_EQ(rows[1].text("postcode"), "AB1 2CD");
-    EXPECT_EQ(rows[1].text("mscode"), "23456");
-    EXPECT_EQ(rows[1].text("ref"), "R2");
-
-    delimitedLayout((dir_ / "cells.csv").string(), "N", "Y");
+    for (const char* type : {"C", "N"}) {
+        delimitedLayout((dir_ / "cells.csv").string(), type, "Y");
+        counters_ = {};
+        run();
+        auto rows = mmwork();
+        ASSERT_EQ(rows.size(), 2u) << type;
+        EXPECT_EQ(counters_.processed, 2) << type;
+        EXPECT_EQ(rows[0].text("address1"), "Flat 2 1 High St") << type;
+        EXPECT_EQ(rows[0].text("mscode"), "12345") << type;
+        EXPECT_EQ(qv::rtrim(rows[1].text("name")), "Mrs A Jones") << type;
+        EXPECT_EQ(rows[1].text("postcode"), "AB1 2CD") << type;
+        EXPECT_EQ(rows[1].text("mscode"), "23456") << type;
+        EXPECT_EQ(rows[1].text("ref"), "R2") << type;
+    }
+    // Fixed columns know no quotes: their lines stay records.
+    fixedLayout((dir_ / "cells.csv").string(), "Y");
     run();
     EXPECT_EQ(mmwork().size(), 4u);
 }
@@ -346,14 +349,16 @@ TEST_F(Import, AQuotedFieldNotClosedProperlyRefusesTheFile) {
         {"a Ctrl-Z after a record of two lines", "\"Ann\",\"1 Rd\nFlat 2\",\"LEEDS\",,\r\n\x1A\"Bob\",,,,\r\n",
          ReaderFailure::Kind::TextAfterEnd, 3, 0},
     };
-    for (const auto& c : cases) {
-        std::ofstream(dir_ / "bad.csv", std::ios::binary) << c.bytes;
-        delimitedLayout((dir_ / "bad.csv").string(), "C");
-        const ReaderFailure f = failure();
-        EXPECT_EQ(f.kind, c.kind) << c.what;
-        EXPECT_EQ(f.path, (dir_ / "bad.csv").string()) << c.what;
-        EXPECT_EQ(f.line, c.line) << c.what;
-        EXPECT_EQ(f.lastLine, c.lastLine) << c.what;
+    for (const char* type : {"C", "N"}) {
+        for (const auto& c : cases) {
+            std::ofstream(dir_ / "bad.csv", std::ios::binary) << c.bytes;
+            delimitedLayout((dir_ / "bad.csv").string(), type);
+            const ReaderFailure f = failure();
+            EXPECT_EQ(f.kind, c.kind) << c.what << ", type " << type;
+            EXPECT_EQ(f.path, (dir_ / "bad.csv").string()) << c.what;
+            EXPECT_EQ(f.line, c.line) << c.what << ", type " << type;
+            EXPECT_EQ(f.lastLine, c.lastLine) << c.what << ", type " << type;
+        }
     }
 }
 

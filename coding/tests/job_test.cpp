@@ -219,6 +219,51 @@ TEST_F(CodingJob, ACtrlZWithRecordsAfterItIsRefused) {
 // The bags of the last job's sortation go with its mmwork, so that the labels
 // and the merge file see the new job as not sorted; a refused or stopped
 // import keeps both.
+// Ten customers as a spreadsheet on Windows saves them as "CSV": Windows-1252,
+// quotes only round the one cell typed over two lines, a heading without
+// quotes (so the designer stores type "N"). Capitals with an accent followed
+// by a sign are read as the two characters they are, as the file's other
+// bytes show it to be Windows-1252, and the cell belongs to its customer.
+TEST_F(CodingJob, ASpreadsheetsCsvIsReadAsItWasWritten) {
+    const std::string bytes =
+        "Name,Address 1,Address 2,Town,County,Postcode\r\n"
+        "Mr John SMITH,1 High Street,,LEEDS,,LS1 4AB\r\n"
+        "REN\xC9\x92S CAF\xC9,2 Market Place,,LEEDS,,LS1 4AB\r\n"
+        "\x93" "CHEZ ZO\xCB\x94 \x96 TEA ROOM,3 Bridge St,,LEEDS,,LS1 4AB\r\n"
+        "JOS\xC9\xA0GARC\xCD" "A LTD,4 Mill Lane,,LEEDS,,LS1 4AB\r\n"
+        "\xAB" "CAF\xC9\xBB STRASSE 5,CAF\xC9\x96" "BAR,,LEEDS,,LS1 4AB\r\n"
+        "REN\xC9\x92S BAR,6 Park Rd,,LEEDS,,LS1 4AB\r\n"
+        "Mrs Anna M\xDCLLER\x96SMITH,\"Unit 4\r\nThe Maltings\",Chesterton,LEEDS,West Yorkshire,LS1 4AB\r\n"
+        "Mr Fran\xE7ois LEF\xC8VRE,8 Church St,,LEEDS,,LS1 4AB\r\n"
+        "S\xD8REN \xC5STR\xD6M,9 Station Rd,,LEEDS,,LS1 4AB\r\n"
+        "Ms Zo\xEB BRONT\xCB,10 The Green,,LEEDS,,LS1 4AB\r\n";
+    std::ofstream(dir_ / "customers.csv", std::ios::binary) << bytes;
+    setLayout((dir_ / "customers.csv").string(), "N", "Y",
+              {{Name1, {1, 1}}, {Address11, {2, 2}}, {Address21, {3, 3}}, {Town, {4, 4}}, {County, {5, 5}},
+               {Postcode1, {6, 6}}});
+    ASSERT_EQ(run().outcome, JobOutcome::Done);
+    EXPECT_EQ(workNames(), (std::vector<std::string>{"Mr John SMITH", "RENÉ’S CAFÉ", "“CHEZ ZOË” – TEA ROOM",
+                                                     "JOSÉ\u00A0GARCÍA LTD", "«CAFÉ» STRASSE 5", "RENÉ’S BAR",
+                                                     "Mrs Anna MÜLLER–SMITH", "Mr François LEFÈVRE", "SØREN ÅSTRÖM",
+                                                     "Ms Zoë BRONTË"}));
+    auto db = open();
+    auto rs = db->openTable("mmwork");
+    rs->moveFirst();
+    for (int i = 0; i < 4; ++i) rs->moveNext();
+    EXPECT_EQ(rs->get("address1").toString(), "CAFÉ–BAR");
+    rs->moveNext();
+    rs->moveNext();
+    EXPECT_EQ(rs->get("address1").toString(), "Unit 4 The Maltings");
+    EXPECT_EQ(rs->get("address2").toString(), "Chesterton");
+    EXPECT_EQ(rs->get("town").toString(), "LEEDS");
+    EXPECT_EQ(rs->get("county").toString(), "West Yorkshire");
+    EXPECT_EQ(rs->get("postcode").toString(), "LS1 4AB");
+    EXPECT_EQ(rs->get("mscode").toString(), "12345");
+    EXPECT_EQ(counters_.processed, 10);
+    EXPECT_EQ(counters_.fullyPostcoded, 10);
+    EXPECT_EQ(counters_.inError, 0);
+}
+
 TEST_F(CodingJob, ANewJobDropsTheLastJobsBags) {
     const auto bagsThere = [&] {
         auto db = open();

@@ -35,6 +35,28 @@ std::vector<std::string> readAll(const std::string& bytes) {
 
 using Lines = std::vector<std::string>;
 
+// A stream that counts the bytes it hands out.
+class CountingBuf : public std::streambuf {
+public:
+    explicit CountingBuf(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t handedOut = 0;
+
+protected:
+    int_type underflow() override {
+        if (at_ == bytes_.size()) return traits_type::eof();
+        const std::size_t n = std::min<std::size_t>(4096, bytes_.size() - at_);
+        setg(bytes_.data() + at_, bytes_.data() + at_, bytes_.data() + at_ + n);
+        at_ += n;
+        handedOut += n;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+
 TEST(LineReader, LineEnds) {
     struct { const char* name; std::string bytes; Lines lines; } cases[] = {
         {"LF", "a\nb\n", {"a", "b"}},
@@ -204,38 +226,83 @@ TEST(LineReader, QuotedFieldsSpanLines) {
               "Line 2 of file cust.csv opens a quoted field that is not closed properly by line 3.");
 }
 
-TEST(LineReader, Encoding) {
-    std::istringstream in(
-        "Zo\xC3\xAB M\xC3\xBCller\r\n"      // UTF-8
-        "Zo\xEB M\xFCller\r\n"              // the same in Windows-1252
-        "\x80 \x85 \x91quoted\x92 \x93" "d\x94 \x96 \x97 \x99 \x8A\x9A \x8C\x9C \x8E\x9E \x9F\xFF\r\n"
-        "\x81\x8D\x8F\x90\x9D\r\n"          // undefined in 1252: C1 controls
-        "\xA3" "12.50 \xA9 \xD7\xF7\r\n"
-        "Mrs,Zo\xC3\xAB,Bront\xC3\xAB,\xA3 5\r\n" // UTF-8 with one byte typed in 1252
-        "\xC3\xA9\xE9 \xE2\x82 \xE2\x82\xAC\r\n"  // a sequence cut short is 1252, byte by byte
-        "\xED\xA0\x80\r\n"                  // a UTF-8 surrogate: invalid, 1252
-        "\xC0\xAF\r\n"                      // overlong: invalid
-        "\xF0\x9F\x98\x80\r\n");            // U+1F600: valid
-    LineReader r(in);
-    std::string line;
-    struct { const char* text; bool was1252; } want[] = {
-        {"Zoë Müller", false},
-        {"Zoë Müller", true},
-        {"€ … ‘quoted’ “d” – — ™ Šš Œœ Žž Ÿÿ", true},
-        {"\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", true},
-        {"£12.50 © ×÷", true},
-        {"Mrs,Zoë,Brontë,£ 5", true},
-        {"éé â‚ €", true},
-        {"\xC3\xAD\xC2\xA0€", true},
-        {"\xC3\x80\xC2\xAF", true},
-        {"😀", false},
+// The encoding is judged once from the whole file's bytes above 0x7F: more
+// of them inside valid UTF-8 than not is UTF-8 (a stray byte read as
+// Windows-1252), else Windows-1252 (a tie too); a byte-order mark says UTF-8.
+// So a Windows-1252 capital followed by a sign, which forms a valid UTF-8
+// pair, is read as the two characters it stands for. Read from a file, a
+// stream that can seek and one that cannot, alike.
+TEST(LineReader, EncodingIsJudgedFromTheWholeFile) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+        const char* was1252 = nullptr;  // per line, when checked
     };
-    for (const auto& w : want) {
-        ASSERT_TRUE(r.readLine(line));
-        EXPECT_EQ(line, w.text);
-        EXPECT_EQ(r.lastLineWas1252(), w.was1252) << w.text;
+    std::string farFile = "REN\xC9\x92S BAR\r\n";  // a valid pair on line 1 ...
+    Lines farLines = {"RENÉ’S BAR"};
+    for (int i = 0; i < 2000; ++i) {
+        farFile += "Mr A Customer " + std::to_string(i) + ",1 High Street,LEEDS,LS1 4AB\r\n";
+        farLines.push_back("Mr A Customer " + std::to_string(i) + ",1 High Street,LEEDS,LS1 4AB");
     }
-    EXPECT_FALSE(r.readLine(line));
+    farFile += "ZO\xCB BRONT\xCB,M\xDCLLER\r\n";  // ... and lone bytes far past the first block
+    farLines.push_back("ZOË BRONTË,MÜLLER");
+    // A character across the first 64 KiB boundary, the file one stray byte.
+    const std::string across = std::string(65535, 'x') + "\xC3\xA9\r\n\xA3" "5\r\n";
+    const Case cases[] = {
+        {"UTF-8 throughout, other scripts too", "Zo\xC3\xAB M\xC3\xBCller\r\nΑθήνα\r\nМосква\r\n\xF0\x9F\x98\x80\r\nplain\r\n",
+         {"Zoë Müller", "Αθήνα", "Москва", "😀", "plain"}, "00000"},
+        {"Windows-1252 throughout",
+         "Zo\xEB M\xFCller\r\n"
+         "\x80 \x85 \x91quoted\x92 \x93" "d\x94 \x96 \x97 \x99 \x8A\x9A \x8C\x9C \x8E\x9E \x9F\xFF\r\n"
+         "\x81\x8D\x8F\x90\x9D\r\n"  // undefined in 1252: C1 controls
+         "\xA3" "12.50 \xA9 \xD7\xF7\r\nplain\r\n",
+         {"Zoë Müller", "€ … ‘quoted’ “d” – — ™ Šš Œœ Žž Ÿÿ", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", "£12.50 © ×÷",
+          "plain"},
+         "11110"},
+        {"capitals followed by a sign among plain Windows-1252",
+         "REN\xC9\x92S CAF\xC9\r\n\x93" "CHEZ ZO\xCB\x94 \x96 TEA ROOM\r\nJOS\xC9\xA0GARC\xCD" "A LTD\r\n"
+         "\xAB" "CAF\xC9\xBB STRASSE 5,CAF\xC9\x96" "BAR\r\nREN\xC9\x92S BAR\r\nMRS ANNA M\xDCLLER\r\n"
+         "ZO\xCB BRONT\xCB\r\nFRAN\xC7OIS LEF\xC8VRE\r\nS\xD8REN \xC5STR\xD6M\r\nCAF\xC9 ROYAL\r\n",
+         {"RENÉ’S CAFÉ", "“CHEZ ZOË” – TEA ROOM", "JOSÉ\u00A0GARCÍA LTD", "«CAFÉ» STRASSE 5,CAFÉ–BAR", "RENÉ’S BAR",
+          "MRS ANNA MÜLLER", "ZOË BRONTË", "FRANÇOIS LEFÈVRE", "SØREN ÅSTRÖM", "CAFÉ ROYAL"}},
+        {"as many bytes in UTF-8 pairs as not: Windows-1252", "\x93" "CHEZ ZO\xCB\x94 \x96 TEA ROOM\r\n",
+         {"“CHEZ ZOË” – TEA ROOM"}},
+        {"one more inside UTF-8: UTF-8 with a stray byte", "Zo\xC3\xAB \xA3" "5\r\n", {"Zoë £5"}},
+        {"UTF-8 with stray, cut-short, surrogate and overlong bytes, each read as Windows-1252",
+         "Mrs,Zo\xC3\xAB,Bront\xC3\xAB,\xA3 5\r\n\xC3\xA9\xE9 \xE2\x82 \xE2\x82\xAC\r\n\xED\xA0\x80\r\n\xC0\xAF\r\n"
+         "Αθήνα Москва\r\n",
+         {"Mrs,Zoë,Brontë,£ 5", "éé â‚ €", "\xC3\xAD\xC2\xA0€", "\xC3\x80\xC2\xAF", "Αθήνα Москва"}, "11110"},
+        {"a byte-order mark says UTF-8, whatever the count", "\xEF\xBB\xBFZo\xC3\xAB\r\n\xA3\xA3\xA3\xA3\xA3\xA3\r\n",
+         {"Zoë", "££££££"}},
+        {"the same without the mark", "Zo\xC3\xAB\r\n\xA3\xA3\xA3\xA3\xA3\xA3\r\n", {"ZoÃ«", "££££££"}},
+        {"bytes after a Ctrl-Z do not count", "Zo\xC3\xAB\r\n\x1A\xE9\xE9\xE9", {"Zoë"}},
+        {"CR line ends", "CAF\xC9\x96" "BAR\rZO\xCB\rS\xD8REN\r", {"CAFÉ–BAR", "ZOË", "SØREN"}},
+        {"judged by the whole file, not its first block", farFile, farLines},
+        {"a character across the first block's end", across, {std::string(65535, 'x') + "é", "£5"}},
+    };
+    testkit::TempFolder folder;
+    for (const auto& c : cases) {
+        const fs::path p = folder.dir() / "f.csv";
+        std::ofstream(p, std::ios::binary) << c.bytes;
+        std::istringstream seekable(c.bytes);
+        CountingBuf buf(c.bytes);
+        std::istream unseekable(&buf);
+        LineReader fromFile(p), fromStream(seekable), fromUnseekable(unseekable);
+        for (LineReader* r : {&fromFile, &fromStream, &fromUnseekable}) {
+            Lines got;
+            std::string was, line;
+            while (r->readLine(line)) {
+                got.push_back(line);
+                was += r->lastLineWas1252() ? '1' : '0';
+            }
+            EXPECT_TRUE(got == c.lines) << c.what << (r == &fromFile     ? " (file)"
+                                                      : r == &fromStream ? " (stream)"
+                                                                         : " (stream that cannot seek)");
+            if (c.was1252) EXPECT_EQ(was, c.was1252) << c.what;
+        }
+        EXPECT_EQ(buf.handedOut, c.bytes.size()) << c.what << ": read once";
+    }
 }
 
 TEST(Utf8, Validation) {
@@ -329,27 +396,6 @@ TEST_F(LineFileTest, CrlfSplitAcrossBuffer) {
     EXPECT_EQ(line, "next");
     EXPECT_FALSE(r.readLine(line));
 }
-
-// A stream that counts the bytes it hands out.
-class CountingBuf : public std::streambuf {
-public:
-    explicit CountingBuf(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t handedOut = 0;
-
-protected:
-    int_type underflow() override {
-        if (at_ == bytes_.size()) return traits_type::eof();
-        const std::size_t n = std::min<std::size_t>(4096, bytes_.size() - at_);
-        setg(bytes_.data() + at_, bytes_.data() + at_, bytes_.data() + at_ + n);
-        at_ += n;
-        handedOut += n;
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
 
 // Whether CR ends the lines is a matter of the whole file, not of its first
 // buffer: a file that is all CR lines, and one whose only LF comes after

@@ -4,6 +4,7 @@
 #include "common/text/files.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -40,45 +41,93 @@ std::string pathText(const std::filesystem::path& p) {
 
 namespace {
 
-// How many bytes at the start of s are valid UTF-8 (strict: no overlong
-// forms, no surrogates, nothing above U+10FFFF); s.size() when all are.
+// The valid UTF-8 sequence (strict: no overlong forms, no surrogates,
+// nothing above U+10FFFF) that begins at p[0], a byte above 0x7F, of the n
+// bytes there: its length, 0 when there is none, CutShort when the n bytes
+// begin one but end before it does.
+constexpr std::size_t CutShort = std::size_t(-1);
+
+inline std::size_t sequenceAt(const unsigned char* p, std::size_t n) {
+    const unsigned char c = p[0];
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;        // no overlong forms
+        else if (c == 0xED) hi = 0x9F;   // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        else if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+    } else return 0;
+    if (n < 2) return CutShort;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        if (k >= n) return CutShort;
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    }
+    return len;
+}
+
+// Past the ASCII from i on, sixteen bytes at a time.
+inline std::size_t skipAscii(const unsigned char* p, std::size_t i, std::size_t n) {
+    while (i + 16 <= n) {
+        std::uint64_t w1, w2;
+        std::memcpy(&w1, p + i, 8);
+        std::memcpy(&w2, p + i + 8, 8);
+        if ((w1 | w2) & 0x8080808080808080ULL) break;
+        i += 16;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+// How many bytes at the start of s are valid UTF-8; s.size() when all are.
 std::size_t validUtf8Prefix(std::string_view s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            // ASCII run, eight bytes at a time.
-            while (i + 8 <= n) {
-                std::uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                if (w & 0x8080808080808080ULL) break;
-                i += 8;
-            }
-            while (i < n && p[i] < 0x80) ++i;
-            continue;
-        }
-        unsigned char c = p[i];
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;        // no overlong forms
-            else if (c == 0xED) hi = 0x9F;   // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            else if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-        } else return i;
-        if (i + len > n) return i;
-        if (p[i + 1] < lo || p[i + 1] > hi) return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return i;
+    for (;;) {
+        i = skipAscii(p, i, n);
+        if (i == n) return n;
+        const std::size_t len = sequenceAt(p + i, n - i);
+        if (len == 0 || len == CutShort) return i;
         i += len;
     }
-    return n;
 }
+
+// The bytes above 0x7F of a file: inside valid UTF-8 sequences or not.
+struct HighBytes {
+    std::uint64_t utf8 = 0, other = 0;
+};
+
+// Counts the bytes above 0x7F of s into b as the UTF-8 reading takes them:
+// inside a valid sequence, or each on its own. Unless s runs to the end of
+// the file, a sequence cut short by the end of s is not counted: the number
+// of bytes so left (at most 3) is returned, to count again with what follows.
+std::size_t countHighBytes(std::string_view s, bool toTheEnd, HighBytes& b) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (;;) {
+        i = skipAscii(p, i, n);
+        if (i == n) return 0;
+        const std::size_t len = sequenceAt(p + i, n - i);
+        if (len == CutShort && !toTheEnd) return n - i;
+        if (len == 0 || len == CutShort) {
+            ++b.other;
+            ++i;
+        } else {
+            b.utf8 += len;
+            i += len;
+        }
+    }
+}
+
+// A file is UTF-8 when more of its bytes above 0x7F are inside valid
+// sequences than not, or none is outside one; else Windows-1252 (a tie too).
+bool isWindows1252(const HighBytes& b) { return b.other > 0 && b.other >= b.utf8; }
 
 void append1252(std::string& out, unsigned char c) {
     if (c < 0x80) out += char(c);
@@ -103,6 +152,19 @@ bool decodeInto(std::string& out, std::string_view s) {
         s.remove_prefix(k + 1);
         k = validUtf8Prefix(s);
     }
+}
+
+// s read wholly as Windows-1252 into out. False when s is ASCII.
+bool decode1252Into(std::string& out, std::string_view s) {
+    std::size_t k = skipAscii(reinterpret_cast<const unsigned char*>(s.data()), 0, s.size());
+    if (k == s.size()) {
+        out.assign(s);
+        return false;
+    }
+    out.assign(s.data(), k);
+    out.reserve(s.size() + s.size() / 2);
+    for (; k < s.size(); ++k) append1252(out, static_cast<unsigned char>(s[k]));
+    return true;
 }
 
 }  // namespace
@@ -162,6 +224,20 @@ LineReader::~LineReader() {
 }
 
 std::size_t LineReader::readSource(char* data, std::size_t size) {
+    std::size_t got = 0;
+    if (aheadPos_ < ahead_.size()) {
+        got = std::min(size, ahead_.size() - aheadPos_);
+        std::memcpy(data, ahead_.data() + aheadPos_, got);
+        aheadPos_ += got;
+        if (aheadPos_ == ahead_.size()) {
+            ahead_ = std::string();
+            aheadPos_ = 0;
+        }
+    }
+    return got < size ? got + readRaw(data + got, size - got) : got;
+}
+
+std::size_t LineReader::readRaw(char* data, std::size_t size) {
     if (file_) {
         const std::size_t got = std::fread(data, 1, size, file_);
         if (got < size && std::ferror(file_)) throw std::system_error(errno, std::generic_category(), "read error");
@@ -171,6 +247,47 @@ std::size_t LineReader::readSource(char* data, std::size_t size) {
     const std::size_t got = std::size_t(in_->gcount());
     if (in_->bad()) throw std::ios_base::failure("read error");
     return got;
+}
+
+// One pass over the source to its first Ctrl-Z, before anything else is
+// read from it, then back to where it began: a file or a stream that can
+// seek is read again, one that cannot is handed on from memory.
+void LineReader::judgeEncoding() {
+    judged_ = true;
+    if (started_) return;  // passed over to its end (readRestForStrayCtrlZ): no record is left to decode
+    std::streampos from = -1;
+    if (in_) from = in_->tellg();
+    const bool keep = in_ && from == std::streampos(-1);
+    HighBytes count;
+    std::size_t carried = 0;  // the start of a sequence the last block cut short
+    bool first = true;
+    for (;;) {
+        const std::size_t got = readRaw(buf_.data() + carried, buf_.size() - carried);
+        if (keep) ahead_.append(buf_.data() + carried, got);
+        std::string_view block(buf_.data(), carried + got);
+        if (first) {
+            first = false;
+            // A byte-order mark says UTF-8 whatever the count.
+            if (block.size() >= 3 && std::memcmp(block.data(), "\xEF\xBB\xBF", 3) == 0) break;
+        }
+        bool toTheEnd = got < buf_.size() - carried;
+        if (const void* z = std::memchr(block.data(), 0x1A, block.size())) {
+            block = block.substr(0, std::size_t(static_cast<const char*>(z) - block.data()));
+            toTheEnd = true;
+        }
+        carried = countHighBytes(block, toTheEnd, count);
+        if (toTheEnd) {
+            cp1252_ = isWindows1252(count);
+            break;
+        }
+        std::memmove(buf_.data(), block.data() + block.size() - carried, carried);
+    }
+    if (file_) {
+        if (std::fseek(file_, 0, SEEK_SET) != 0) throw std::system_error(errno, std::generic_category(), "read error");
+    } else if (!keep) {
+        in_->clear();
+        if (!in_->seekg(from)) throw std::ios_base::failure("read error");
+    }
 }
 
 bool LineReader::fill() {
@@ -214,9 +331,10 @@ std::uint64_t LineReader::readRestForStrayCtrlZ() {
 }
 
 bool LineReader::readLine(std::string& line) {
+    if (!judged_) judgeEncoding();
     std::string_view rec;
     if (!nextGathered(rec)) return false;
-    last1252_ = decodeInto(line, rec);
+    last1252_ = cp1252_ ? decode1252Into(line, rec) : decodeInto(line, rec);
     return true;
 }
 

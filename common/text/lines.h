@@ -3,19 +3,28 @@
 //
 // Encoding. Inside the programs every text is UTF-8. Customers' files and
 // the Post Office's files come from Windows and are mostly ASCII, sometimes
-// Windows-1252 (the old runtime's code page), sometimes UTF-8, and now and
-// then UTF-8 with a byte typed in another program ("Zoë ... £5" with the
-// pound sign as the one byte 0xA3). LineReader decodes each line so: its
-// valid UTF-8 (strict: no overlong forms, no surrogates, nothing above
-// U+10FFFF) is taken as it stands, and every byte that is not part of it is
-// read as Windows-1252, one character, and returned as UTF-8; a line of
-// Windows-1252 alone is thus read whole as Windows-1252. The specials
-// 0x80..0x9F map as Windows maps them (0x80 -> U+20AC euro, 0x92 -> U+2019,
-// 0x9F -> U+0178, ...); the five bytes that Windows-1252 leaves undefined
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters U+0081 etc.,
-// as MultiByteToWideChar makes them. Two Windows-1252 bytes that happen to
-// form valid UTF-8 (a capital with an accent and a sign, e.g. "Ã©" or "É’")
-// are read as UTF-8; this is rare in address data.
+// Windows-1252 (the old runtime's code page, and a spreadsheet's "CSV" saved
+// on Windows), sometimes UTF-8, and now and then UTF-8 with a byte typed in
+// another program ("Zoë ... £5" with the pound sign as the one byte 0xA3).
+// Two Windows-1252 bytes can form valid UTF-8 (a capital with an accent and
+// a sign: "É’" is the UTF-8 of "ɒ"), so no line can tell its own encoding;
+// LineReader judges the whole file once, before its first record, from its
+// bytes above 0x7F up to the first Ctrl-Z:
+//   - more of them belong to valid UTF-8 sequences (strict: no overlong
+//     forms, no surrogates, nothing above U+10FFFF) than not, or none is
+//     outside one: the file is UTF-8, and a byte outside a valid sequence is
+//     read as Windows-1252, one character (decodeLine);
+//   - as many or more are outside one (a tie too: a file that could be either
+//     is a Windows file, as nearly all customers' files are): the file is
+//     Windows-1252, every byte one character;
+//   - a UTF-8 byte-order mark at the start of the file makes it UTF-8 (with
+//     its stray bytes read as Windows-1252), whatever the count.
+// The specials 0x80..0x9F map as Windows maps them (0x80 -> U+20AC euro,
+// 0x92 -> U+2019, 0x9F -> U+0178, ...); the five bytes that Windows-1252
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
+// characters U+0081 etc., as MultiByteToWideChar makes them. A file whose
+// only Windows-1252 bytes form valid pairs, or whose pairs hold more bytes
+// than its lone ones, still reads as UTF-8: nothing in it tells otherwise.
 // TextWriter writes the UTF-8 it is given, without a byte-order mark.
 #pragma once
 
@@ -33,8 +42,8 @@ namespace qv {
 
 bool isValidUtf8(std::string_view s);
 std::string windows1252ToUtf8(std::string_view s);
-// s decoded as above: its valid UTF-8 kept, each other byte read as
-// Windows-1252; *was1252 tells whether any byte was.
+// s decoded as a line of a UTF-8 file: its valid UTF-8 kept, each other byte
+// read as Windows-1252; *was1252 tells whether any byte was.
 std::string decodeLine(std::string_view s, bool* was1252 = nullptr);
 
 // Whether bytes after an end-of-file mark (Ctrl-Z) are padding only: line
@@ -48,9 +57,9 @@ bool isPaddingAfterEnd(std::string_view bytes);
 // with more records after it." A program adds what follows from it.
 std::string strayCtrlZText(std::string_view file, std::uint64_t line);
 
-// What a record is: a line, or in a quoted comma-delimited file also the
-// lines that a quoted field holding line breaks runs on to (a spreadsheet's
-// cell typed over several lines).
+// What a record is: a line, or in a comma-delimited file (whose splitters
+// honour quotes) also the lines that a quoted field holding line breaks runs
+// on to (a spreadsheet's cell typed over several lines).
 enum class RecordForm { Lines, QuotedFields };
 
 // In the QuotedFields form a record spans at most this many lines: a stray
@@ -107,7 +116,10 @@ std::string unclosedQuoteText(std::string_view file, std::uint64_t line, std::ui
 //     the end of its line (blanks between), else UnclosedQuote, as at the
 //     end of the file or past QuotedRecordMostLines lines. A quote that opens
 //     amid a field runs to the end of its line only, as in the Lines form;
-//   - each record is decoded as described above.
+//   - each record is decoded as described above, by the encoding judged from
+//     the whole file before the first record is read (a pass that skips
+//     ASCII a word at a time; the designer's few records are read as the
+//     import reads them all).
 // Read errors throw std::system_error (std::ios_base::failure for streams).
 class LineReader {
 public:
@@ -115,7 +127,9 @@ public:
     // NotRegularFile (files.h) before any open when it is no regular file.
     explicit LineReader(const std::filesystem::path& file, RecordForm form = RecordForm::Lines);
     // Reads from a stream opened by the caller (binary mode), which must
-    // outlive the reader.
+    // outlive the reader, from where it stands. To judge the encoding the
+    // stream is read ahead to its end (or first Ctrl-Z) and put back; one
+    // that cannot seek keeps what was read ahead in memory.
     explicit LineReader(std::istream& in, RecordForm form = RecordForm::Lines);
     ~LineReader();
     LineReader(const LineReader&) = delete;
@@ -143,6 +157,8 @@ private:
     bool nextGathered(std::string_view& rec);  // the next record undecoded, in the reader's form
     bool textAfterCtrlZ();  // a Ctrl-Z ended the file and text follows it (read on to tell)
     std::size_t readSource(char* data, std::size_t size);  // got < size: the source is exhausted
+    std::size_t readRaw(char* data, std::size_t size);     // the same, past what was read ahead
+    void judgeEncoding();  // before the first record: the whole source read ahead and put back
 
     std::FILE* file_ = nullptr;
     std::istream* in_ = nullptr;
@@ -158,6 +174,10 @@ private:
     std::uint64_t lines_ = 0;
     std::uint64_t recordLine_ = 0;
     bool last1252_ = false;
+    bool judged_ = false;     // the encoding judged
+    bool cp1252_ = false;     // the file read as Windows-1252
+    std::string ahead_;       // read ahead from a stream that cannot seek, not yet handed on
+    std::size_t aheadPos_ = 0;
     bool lastEnded_ = true;   // the last record ended at a line end (or there was none)
     bool ctrlZ_ = false;      // a Ctrl-Z ended the file
     bool textAfterZ_ = false; // text seen after it

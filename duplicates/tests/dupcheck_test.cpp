@@ -371,18 +371,43 @@ TEST(CheckRun, TheCustomersTextAsItWasMeetsItsDuplicate) {
                           "\"Zoë\",\"Brontë\",\"2 Low Rd\",\"York\",\"R3\"\r\n");
 }
 
-// In a quoted file a field that holds line breaks belongs to its record, the
-// breaks read as blanks: the record meets its duplicate and goes out whole.
+// In a comma-delimited file, quoted ("2") or plain ("3": a spreadsheet's
+// CSV quotes only the cells that need it), a field that holds line breaks
+// belongs to its record, the breaks read as blanks: the record meets its
+// duplicate and goes out whole.
 TEST(CheckRun, AQuotedFieldThatHoldsLineBreaksBelongsToItsRecord) {
-    test::WorkFolder folder;
-    const RunResult run = runCheck(folder,
-                                   {R"("Smith","Flat 2)", R"(1 High St","Leeds","R1")",
-                                    R"("Jones","2 Low Rd","York","R2")", R"("SMITH","Flat 2 1 High St","Hull","R3")"},
-                                   {true, true, false, false}, {{3, Decision::LeaveBoth}});
-    EXPECT_EQ(run.pairs, (Pairs{{3, 1}}));
-    EXPECT_EQ(run.output, "\"Smith\",\"Flat 2 1 High St\",\"Leeds\",\"R1\"\r\n"
-                          "\"Jones\",\"2 Low Rd\",\"York\",\"R2\"\r\n"
-                          "\"SMITH\",\"Flat 2 1 High St\",\"Hull\",\"R3\"\r\n");
+    struct Case {
+        const char* what;
+        Strings lines;
+        std::vector<bool> selected;
+        Pairs pairs;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"quoted",
+         {R"("Smith","Flat 2)", R"(1 High St","Leeds","R1")", R"("Jones","2 Low Rd","York","R2")",
+          R"("SMITH","Flat 2 1 High St","Hull","R3")"},
+         {true, true, false, false},
+         {{3, 1}},
+         "\"Smith\",\"Flat 2 1 High St\",\"Leeds\",\"R1\"\r\n"
+         "\"Jones\",\"2 Low Rd\",\"York\",\"R2\"\r\n"
+         "\"SMITH\",\"Flat 2 1 High St\",\"Hull\",\"R3\"\r\n"},
+        {"plain, with a heading",
+         {"Name,Address,Town,Ref,Note", R"(Smith,"Flat 2)", R"(1 High St",Leeds,R1,)", "Jones,2 Low Rd,York,R2,",
+          "SMITH,Flat 2 1 High St,Hull,R3,"},
+         {true, true, false, false, false},
+         {{4, 2}},
+         "\"Name\",\"Address\",\"Town\",\"Ref\",\"Note\"\r\n"
+         "\"Smith\",\"Flat 2 1 High St\",\"Leeds\",\"R1\",\"\"\r\n"
+         "\"Jones\",\"2 Low Rd\",\"York\",\"R2\",\"\"\r\n"
+         "\"SMITH\",\"Flat 2 1 High St\",\"Hull\",\"R3\",\"\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::WorkFolder folder;
+        const RunResult run = runCheck(folder, c.lines, c.selected, {{c.pairs[0].first, Decision::LeaveBoth}});
+        EXPECT_EQ(run.pairs, c.pairs) << c.what;
+        EXPECT_EQ(run.output, c.output) << c.what;
+    }
 }
 
 TEST(CheckRun, EmptyKeysMatchAndKeysMatchOnTheirFirstThousandCharacters) {
