@@ -30,6 +30,7 @@ namespace {
 using namespace qv::console;
 using qv::console::testing::LayoutWindowsTest;
 using qv::console::testing::ctl;
+using qv::console::testing::kBoxes;
 using qv::console::testing::openWindow;
 using qv::console::testing::openWindows;
 using qv::console::testing::showActive;
@@ -40,11 +41,6 @@ using qv::platform::NumericBox;
 using qv::platform::testing::scriptedMessages;
 namespace fs = std::filesystem;
 
-const char* const kBoxes[16] = {
-    "txtNamefrom",     "txtNameLength",     "txtAddress1from", "txtAddress1length", "txtAddress2from",
-    "txtAddress2length", "txtAddress3from", "txtAddress3length", "txtTownfrom",     "txtTownlength",
-    "txtCountyfrom",   "txtCountylength",   "txtPostcodefrom", "txtPostcodelength", "txtReffrom",
-    "txtReflength"};
 const char* const kLabels[16] = {
     "lblNamefrom",     "lblNamelength",     "lblAddress1from", "lblAddress1length", "lblAddress2from",
     "lblAddress2length", "lblAddress3from", "lblAddress3length", "lblTownfrom",     "lblTownlength",

@@ -23,6 +23,13 @@ W* ctl(const QWidget* form, const char* name) {
     return platform::child<W>(form, QString::fromLatin1(name));
 }
 
+// The typed layout form's sixteen boxes, in the order of the address parts.
+inline constexpr const char* kBoxes[16] = {
+    "txtNamefrom",     "txtNameLength",     "txtAddress1from", "txtAddress1length", "txtAddress2from",
+    "txtAddress2length", "txtAddress3from", "txtAddress3length", "txtTownfrom",     "txtTownlength",
+    "txtCountyfrom",   "txtCountylength",   "txtPostcodefrom", "txtPostcodelength", "txtReffrom",
+    "txtReflength"};
+
 // Types text into a box after tabbing to it, as the user would.
 inline void typeInto(QWidget* box, const QString& text) {
     box->setFocus(Qt::TabFocusReason);

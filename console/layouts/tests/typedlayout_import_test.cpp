@@ -27,6 +27,7 @@ namespace {
 using namespace qv::console;
 using qv::coding::JobOutcome;
 using qv::console::testing::ctl;
+using qv::console::testing::kBoxes;
 using qv::console::testing::LayoutWindowsTest;
 using qv::console::testing::showActive;
 using qv::platform::Answer;
@@ -35,11 +36,6 @@ using qv::platform::NumericBox;
 using qv::platform::testing::scriptedMessages;
 namespace fs = std::filesystem;
 
-const char* const kBoxes[16] = {
-    "txtNamefrom",     "txtNameLength",     "txtAddress1from", "txtAddress1length", "txtAddress2from",
-    "txtAddress2length", "txtAddress3from", "txtAddress3length", "txtTownfrom",     "txtTownlength",
-    "txtCountyfrom",   "txtCountylength",   "txtPostcodefrom", "txtPostcodelength", "txtReffrom",
-    "txtReflength"};
 
 // What the next import made of the job: the file it read and its first record.
 struct Imported {
