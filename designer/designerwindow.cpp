@@ -430,18 +430,9 @@ bool DesignerWindow::CheckLayout() {
 // The name stored is the one shown, which the import looks up: it must
 // find the file read and no other.
 bool DesignerWindow::storedNameFindsFileRead() {
-    const std::string name = lblFile_->text().toStdString();
-    switch (qv::checkStoredName(name, entry_)) {
-    case qv::StoredName::FindsIt: return true;
-    case qv::StoredName::Ambiguous:
-        messages().msgBox(qs(qv::ambiguousNameText(name)) +
-                          QStringLiteral(" Rename one of the files, then press OK again."));
-        return false;
-    case qv::StoredName::Elsewhere:
-        messages().msgBox(qs(qv::goneSinceChosenText(name)) + QStringLiteral(" Choose the file again."));
-        return false;
-    }
-    return false;
+    const auto why = qv::storedNameRefusal(lblFile_->text().toStdString(), entry_, "OK");
+    if (why) messages().msgBox(qs(*why));
+    return !why;
 }
 
 void DesignerWindow::cmdOK_Click() {

@@ -99,6 +99,15 @@ StoredName checkStoredName(std::string_view shownPath, const fs::path& entry) {
     }
 }
 
+std::optional<std::string> storedNameRefusal(std::string_view shownPath, const fs::path& entry,
+                                             std::string_view button) {
+    const StoredName found = checkStoredName(shownPath, entry);
+    if (found == StoredName::FindsIt) return std::nullopt;
+    if (found == StoredName::Ambiguous)
+        return ambiguousNameText(shownPath) + " Rename one of the files, then press " + std::string(button) + " again.";
+    return goneSinceChosenText(shownPath) + " Choose the file again.";
+}
+
 std::string goneSinceChosenText(std::string_view shownPath) {
     return "File " + std::string(shownPath) + " was renamed or removed after it was chosen.";
 }

@@ -69,6 +69,12 @@ StoredName checkStoredName(std::string_view shownPath, const std::filesystem::pa
 // "File <path> was renamed or removed after it was chosen."
 std::string goneSinceChosenText(std::string_view shownPath);
 
+// Why a name about to be stored may not be (checkStoredName), with what to
+// do: rename one of the files, then press `button` again, or choose the file
+// again. Nothing when the name finds the entry read and no other.
+std::optional<std::string> storedNameRefusal(std::string_view shownPath, const std::filesystem::path& entry,
+                                             std::string_view button);
+
 // The name of the file (not folder) present whose name (as shown) equals the
 // last part of `name` ignoring case and trailing blanks, or nullopt; the
 // result is the name on disk.

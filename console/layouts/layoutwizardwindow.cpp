@@ -337,16 +337,8 @@ void LayoutWizardWindow::cmdOK_Click() {
     }
     // The name stored is the one shown, which the import looks up: it must
     // find the file read and no other.
-    switch (checkStoredName(path_, entry_)) {
-    case StoredName::FindsIt: break;
-    case StoredName::Ambiguous:
-        platform::messages().msgBox(
-            qs(ambiguousNameText(path_)) + QStringLiteral(" Rename one of the files, then press Apply Layout again."),
-            platform::Buttons::OkOnly, platform::Icon::Exclamation);
-        return;
-    case StoredName::Elsewhere:
-        platform::messages().msgBox(qs(goneSinceChosenText(path_)) + QStringLiteral(" Choose the file again."),
-                                    platform::Buttons::OkOnly, platform::Icon::Exclamation);
+    if (const auto why = storedNameRefusal(path_, entry_, "Apply Layout")) {
+        platform::messages().msgBox(qs(*why), platform::Buttons::OkOnly, platform::Icon::Exclamation);
         return;
     }
     try {
