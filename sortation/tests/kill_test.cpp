@@ -110,6 +110,13 @@ protected:
         for (const auto& [name, bytes] : earlier_) writeFile(name, bytes);
     }
     std::size_t sortKeyRows() { return column("sortkeys", "key").size(); }
+    // A folder of the test's that the copy of the listing takes for drive A.
+    fs::path floppyAsDriveA() {
+        const fs::path floppy = dir_ / "floppy";
+        fs::create_directories(floppy);
+        platform::setDriveFolder('A', QString::fromStdString(floppy.string()));
+        return floppy;
+    }
 
     using Files = std::map<std::string, std::string>;
     Files files() {
@@ -223,9 +230,7 @@ TEST_F(Killed, AKillAnywhereLeavesTheEarlierSortOrTheWholeNewSort) {
 // the sortation completes and its sort stands whole.
 TEST_F(Killed, ALookBesideARunningSortationTouchesNothingOfIt) {
     sortTwice();
-    const fs::path floppy = dir_ / "floppy";
-    fs::create_directories(floppy);
-    platform::setDriveFolder('A', QString::fromStdString(floppy.string()));
+    const fs::path floppy = floppyAsDriveA();
     const std::string placing =
         "A sortation is still putting the job's Post Office files in place, or another program has the database "
         "open while they wait to be put in place. Wait until no other option is running, then create the merge "
@@ -275,9 +280,7 @@ TEST_F(Killed, ALookBesideARunningSortationTouchesNothingOfIt) {
 // the copy that follows finds the sort whole and copies its listing.
 TEST_F(Killed, ASortLeftWaitingIsFinishedByTheFirstLookThatHoldsTheDatabaseAlone) {
     sortTwice();
-    const fs::path floppy = dir_ / "floppy";
-    fs::create_directories(floppy);
-    platform::setDriveFolder('A', QString::fromStdString(floppy.string()));
+    const fs::path floppy = floppyAsDriveA();
     backToTheEarlierSort();
     point = {0, 2, SIGKILL};
     sortKilled({});
